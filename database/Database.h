@@ -1,0 +1,57 @@
+#pragma once
+
+#include "database/Errors.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace velmar::db {
+
+class Transaction;
+struct DatabasePrivate;
+
+// One connection. The name is "host[/port]:path", or a plain path for
+// embedded use. Parameter lines are "name=value" as the client library's
+// connection parameters: "user_name=", "password=", "lc_ctype=", "sql_role_name=".
+class Database : public QObject {
+    Q_OBJECT
+public:
+    explicit Database(QObject *parent = nullptr);
+    ~Database() override;
+
+    void setDatabaseName(const QString &name);
+    QString databaseName() const;
+    void setParams(const QStringList &lines);
+    QStringList params() const;
+    // The value of one parameter line ("user_name" -> "SELLER"), empty when absent.
+    QString param(const QString &name) const;
+
+    // Creates the database file named by databaseName() with these parameter
+    // lines and leaves it connected. The default character set is a line
+    // "set_db_charset=WIN1251"; the page size "page_size=8192".
+    void create();
+    void connect();    // throws DbError
+    void disconnect(); // rolls back open transactions; never throws
+    bool connected() const;
+    // Asks the server; false (and the connection is given up) when it is gone.
+    bool ping();
+
+    // Prepares done on this connection so far (the statement cache's test hook).
+    int prepareCount() const;
+
+    DatabasePrivate *d() const { return d_.get(); }
+
+Q_SIGNALS:
+    void connectionLost();
+
+private:
+    std::unique_ptr<DatabasePrivate> d_;
+};
+
+// host, then "/" and the port when the port is not empty, then ":" and the path
+// ("server/3050:D:\Base\STORE.FDB", "server:/db.fdb", ":" for all empty).
+QString buildDatabaseName(const QString &host, const QString &port, const QString &path);
+
+} // namespace velmar::db

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "database/Errors.h"
+#include "database/Value.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+namespace velmar::db {
+
+class Database;
+class Transaction;
+struct QueryPrivate;
+
+// Rows fetched into memory.
+struct ResultSet {
+    QStringList columns; // upper-case names as the server reports them (aliases included)
+    std::vector<std::vector<Value>> rows;
+    int column(const QString &name) const; // -1 when absent (case-insensitive)
+};
+
+// A statement with named parameters (":NAME"; one name may appear several
+// times). Values are only ever bound, never put into the SQL text.
+// Parameter types come from the statement's input metadata; a value is
+// converted exactly to that type or a ConversionError is thrown.
+class Query {
+public:
+    Query(Database &db, Transaction &tr);
+    ~Query();
+    Query(const Query &) = delete;
+    Query &operator=(const Query &) = delete;
+
+    void setSql(const QString &sql);
+    void setSql(const QStringList &lines); // joined with line breaks
+    QString sql() const;
+
+    void setTransaction(Transaction &tr);
+    Transaction &transaction() const;
+
+    // Parameter names found in the SQL, upper case, in order of first appearance.
+    QStringList paramNames() const;
+    void setParam(const QString &name, const Value &value); // UsageError for an unknown name
+    Value param(const QString &name) const;
+    void clearParams(); // every parameter back to null
+
+    // Selecting: open() runs the statement and positions on the first row.
+    void open();
+    bool isOpen() const;
+    bool eof() const;  // no current row
+    void next();       // moves to the next row; eof() when there is none
+    void close();
+
+    int columnCount() const;
+    QString columnName(int i) const;
+    bool hasColumn(const QString &name) const;
+    Value value(int i) const;
+    Value value(const QString &name) const; // of the current row; UsageError for an unknown column
+
+    // Opens (when not open), fetches every remaining row, closes.
+    ResultSet fetchAll();
+
+    // Executing (EXECUTE PROCEDURE, INSERT, UPDATE, DDL...): output
+    // parameters, when the statement has them, are read with value(name).
+    void execute();
+
+    QueryPrivate *d() const { return d_.get(); }
+
+private:
+    std::unique_ptr<QueryPrivate> d_;
+};
+
+// An executable statement: "execute procedure NAME(:VIN_A, :VIN_B)";
+// output parameters are read by name after execute().
+using Statement = Query;
+
+} // namespace velmar::db
