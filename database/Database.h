@@ -14,7 +14,15 @@ struct DatabasePrivate;
 
 // One connection. The name is "host[/port]:path", or a plain path for
 // embedded use. Parameter lines are "name=value" as the client library's
-// connection parameters: "user_name=", "password=", "lc_ctype=", "sql_role_name=".
+// connection parameters: "user_name=", "password=", "lc_ctype=", "sql_role_name=",
+// also "connect_timeout=" (seconds); an unknown line is a UsageError naming it.
+// Text is converted between the program and the "lc_ctype=" character set
+// (NONE when absent). Not thread-safe: use it from one thread.
+//
+// A failure that means the server is gone (network error, shutdown) throws
+// ConnectionLostError, gives the connection up (connected() turns false, every
+// transaction and query is ended without calling the server) and emits
+// connectionLost() from the event loop. A refused connect() is a plain DbError.
 class Database : public QObject {
     Q_OBJECT
 public:
@@ -30,10 +38,11 @@ public:
 
     // Creates the database file named by databaseName() with these parameter
     // lines and leaves it connected. The default character set is a line
-    // "set_db_charset=WIN1251"; the page size "page_size=8192".
+    // "set_db_charset=WIN1251"; the page size "page_size=8192" (both are
+    // ignored by connect()).
     void create();
-    void connect();    // throws DbError
-    void disconnect(); // rolls back open transactions; never throws
+    void connect();    // throws DbError; does nothing when connected
+    void disconnect(); // rolls back open transactions, frees statements; never throws
     bool connected() const;
     // Asks the server; false (and the connection is given up) when it is gone.
     bool ping();

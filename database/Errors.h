@@ -10,7 +10,9 @@ namespace velmar::db {
 class DbError : public std::runtime_error {
 public:
     DbError(const QString &message, long code = 0, const QString &sqlState = QString())
-        : std::runtime_error(message.toStdString()), message_(message), code_(code), sqlState_(sqlState) {}
+        : std::runtime_error(message.toStdString()), message_(message), code_(code), sqlState_(sqlState)
+    {
+    }
     const QString &message() const { return message_; }
     long code() const { return code_; } // the Firebird error code (isc_…), 0 when none
     const QString &sqlState() const { return sqlState_; }

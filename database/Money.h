@@ -13,14 +13,20 @@ public:
     static constexpr std::int64_t kScale = 10000;
 
     constexpr Money() = default;
-    static constexpr Money fromUnits(std::int64_t units) { Money m; m.units_ = units; return m; }
+    static constexpr Money fromUnits(std::int64_t units)
+    {
+        Money m;
+        m.units_ = units;
+        return m;
+    }
     static constexpr Money fromWhole(std::int64_t whole) { return fromUnits(whole * kScale); }
     // Exact decimal text with "." or "," as separator and optional sign; spaces
     // (thousands groups) are ignored. More than four decimals round half away
     // from zero. Empty or malformed text gives nothing.
     static std::optional<Money> parse(const QString &text);
     // For values that arrive as doubles (quantities times prices): rounds to
-    // the nearest ten-thousandth.
+    // the nearest ten-thousandth, half away from zero, on the double's shortest
+    // decimal form (2.00005 gives 2.0001). ConversionError when out of range.
     static Money fromDouble(double value);
 
     constexpr std::int64_t units() const { return units_; }
@@ -39,9 +45,18 @@ public:
     constexpr Money operator-() const { return fromUnits(-units_); }
     constexpr Money operator+(Money o) const { return fromUnits(units_ + o.units_); }
     constexpr Money operator-(Money o) const { return fromUnits(units_ - o.units_); }
-    Money &operator+=(Money o) { units_ += o.units_; return *this; }
-    Money &operator-=(Money o) { units_ -= o.units_; return *this; }
-    // Multiplies by a quantity held as a double; the result is rounded to four decimals.
+    Money &operator+=(Money o)
+    {
+        units_ += o.units_;
+        return *this;
+    }
+    Money &operator-=(Money o)
+    {
+        units_ -= o.units_;
+        return *this;
+    }
+    // Multiplies by a quantity held as a double; the exact product with the
+    // double's shortest decimal form is rounded to four decimals, half away from zero.
     Money times(double factor) const;
 
     constexpr auto operator<=>(const Money &) const = default;

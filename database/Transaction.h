@@ -13,20 +13,22 @@ struct TransactionPrivate;
 
 // Parameter lines: "read_committed", "rec_version", "no_rec_version",
 // "nowait", "wait", "lock_timeout=N", "read", "write", "concurrency",
-// "consistency". Several transactions may be open on one connection.
+// "consistency" (also "no_auto_undo", "autocommit", "ignore_limbo"); an
+// unknown line is a UsageError naming it. Several transactions may be open on
+// one connection. Ending a transaction closes the cursors of its queries.
 class Transaction : public QObject {
     Q_OBJECT
 public:
     explicit Transaction(Database &db, QObject *parent = nullptr);
-    ~Transaction() override; // rolls back when still active
+    ~Transaction() override; // rolls back when still active; never commits
 
     void setParams(const QStringList &lines);
     QStringList params() const;
     Database &database() const;
 
-    void start();     // throws DbError; UsageError when already active
-    void commit();
-    void rollback();
+    void start();    // throws DbError; UsageError when already active or not connected
+    void commit();   // a failed commit leaves the transaction active
+    void rollback(); // a failed rollback still ends it
     void commitRetaining();
     bool active() const;
 

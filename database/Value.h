@@ -31,6 +31,7 @@ public:
     Value(int v) : v_(std::int64_t(v)) {}
     Value(std::int64_t v) : v_(v) {}
     Value(long long v) : v_(std::int64_t(v)) {}
+    Value(unsigned v) : v_(std::int64_t(v)) {}
     Value(bool v) : v_(std::int64_t(v ? 1 : 0)) {}
     Value(double v) : v_(v) {}
     Value(Decimal v) : v_(v) {}
@@ -44,16 +45,19 @@ public:
     Type type() const { return Type(v_.index()); }
     bool isNull() const { return v_.index() == 0; }
 
+    // A null value reads as 0, empty text, an invalid date and so on.
     std::int64_t toInt64() const; // decimals and doubles must be whole; text must be a whole number
     int toInt() const;
     double toDouble() const;
-    Money toMoney() const;         // exact from integers, decimals of scale >= -4, decimal text
+    Money toMoney() const;              // exact from integers, decimals of scale >= -4, decimal text;
+                                        // finer decimals round half away from zero
     Decimal toDecimal(int scale) const; // exact at that scale, or rounded half away from zero from a double
-    QString toString() const;      // empty for null; "." as decimal separator; ISO dates
-    QDate toDate() const;
+    QString toString() const;           // empty for null; "." as decimal separator; ISO dates,
+                                        // "yyyy-MM-dd HH:mm:ss" timestamps
+    QDate toDate() const;               // also from "dd.MM.yyyy" text
     QTime toTime() const;
     QDateTime toDateTime() const;
-    bool toBool() const;           // non-zero number; text "1"/"true"
+    bool toBool() const; // non-zero number; text "1"/"true"
 
     bool operator==(const Value &) const = default;
 
