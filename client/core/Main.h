@@ -1,0 +1,167 @@
+#pragma once
+
+#include "client/core/ChildRegistry.h"
+#include "client/core/MainContext.h"
+#include "client/core/Rules.h"
+#include "database/Database.h"
+#include "database/Query.h"
+#include "database/Transaction.h"
+
+#include <QMainWindow>
+#include <QMap>
+#include <QPointer>
+#include <QTimer>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QStatusBar;
+class QTabBar;
+
+namespace velmar::client {
+
+class TfrmSplash;
+class TToolBarGroup;
+class TToolBarPager;
+
+// The frame of the client: the tool bar pager with the program's commands,
+// the MDI frame with a tab strip at the bottom, the status bar, the session's
+// database objects, the session lock and the closing of the program.
+class TfrmMain : public QMainWindow, public MainContext {
+    Q_OBJECT
+public:
+    explicit TfrmMain(QWidget *parent = nullptr);
+    ~TfrmMain() override;
+
+    // The sign-in window, kept for the lock.
+    TfrmSplash *SplashForm = nullptr;
+
+    // Takes the proven name and parameter lines of the sign-in window, adds the
+    // role, connects and loads the session. False when the program is ending
+    // (the main window is then closed or being closed).
+    bool startSession();
+    // Loads DBParam and applies the rights. False when the session could not be
+    // loaded; the window then closes (unless the database was not connected).
+    bool GetDBParam();
+
+    // Shows a child window: re-uses an open one that matches, else creates it.
+    // Null when its kind is not available.
+    QWidget *showChild(const ChildRequest &request);
+    // Puts a child window (created by this window or by another window, such
+    // as a document opened from the journal) into the MDI frame and the tab strip.
+    QMdiSubWindow *addChild(QWidget *child, bool maximized);
+    // Open child windows, front-most first.
+    QList<QWidget *> childWindows() const;
+
+    // The look of the frame, 0..5 (anything else gives the design look).
+    void applyColorScheme(int index);
+    int colorSchemeApplied() const { return colorScheme_; }
+
+    // Whether the internet is reachable (the probe host is a setting of the platform layer).
+    static bool NetConnect();
+
+    // Window menu commands (lock 1000, calculator 1001); false for other ids.
+    bool WinMsg(int commandId);
+
+    QAction *action(const QString &name) const;
+    QList<QAction *> commandActions() const { return actions_; }
+    TToolBarPager *pager() const { return tbAllItem; }
+    TToolBarGroup *toolBar(const QString &name) const;
+    QTabBar *tabSet() const { return MDITabSet; }
+    QMdiArea *mdiArea() const { return mdi_; }
+    QMenu *windowMenu() const { return windowMenu_; }
+    QLabel *statusPanel(int index) const;
+    QString databaseHintText() const;
+    int databasePictureShown() const { return databasePicture_; }
+    // Runs the 5-second tick at once (the timer calls it).
+    void statusTick();
+
+    // MainContext
+    db::Database &database() override { return *IBDatabase; }
+    db::Transaction &trReading() override { return *trReading_; }
+    db::Transaction &trWriting() override { return *trWriting_; }
+    db::Transaction &trSnapShot() override { return *trSnapShot_; }
+    db::Query &qryReading() override { return *qryReading_; }
+    db::Query &qryMyOrg() override { return *qryMyOrg_; }
+    db::Query &qryParner() override { return *qryParner_; }
+    db::Query &qrySnapShot() { return *qrySnapShot_; }
+    db::Statement &sqlWriting() { return *sqlWriting_; }
+    QString statusText() const override { return statusHtml_; }
+    void setStatusText(const QString &html) override;
+    void setDatabasePicture(int index) override;
+    void setDatabaseHint(const QString &title, const QStringList &lines) override;
+    void lockSession() override;
+    QWidget *mainWindow() override { return this; }
+
+    // The display name of the signed-in user.
+    QString userDisplayName() const { return displayName_; }
+
+Q_SIGNALS:
+    void sessionLoaded();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormCreate();
+    void createActions();
+    void createPager();
+    void createStatusBar();
+    void createWindowMenu();
+    void updateCommandAvailability();
+    void HideEmptyToolBar();
+    void applyRights(const UserRights &rights);
+    void updateLockKeys();
+    bool connectSession();
+    bool FormCloseQuery();
+    void FormClose();
+    void runAction(QAction *action, const std::function<void()> &run);
+    void openChild(const QString &action, const ChildRequest &request);
+    void runCommand(CommandKind kind);
+    void acLockUserExecute();
+    void acRunCalcExecute();
+    void addTab(QMdiSubWindow *window);
+    void removeTab(QMdiSubWindow *window);
+    void MDITabSetTabRightClick(const QPoint &pos);
+    void endWithoutClosingQuestions();
+
+    std::unique_ptr<db::Database> IBDatabase;
+    std::unique_ptr<db::Transaction> trReading_;
+    std::unique_ptr<db::Transaction> trWriting_;
+    std::unique_ptr<db::Transaction> trSnapShot_;
+    std::unique_ptr<db::Query> qryReading_;
+    std::unique_ptr<db::Query> qrySnapShot_;
+    std::unique_ptr<db::Query> qryMyOrg_;
+    std::unique_ptr<db::Query> qryParner_;
+    std::unique_ptr<db::Statement> sqlWriting_;
+
+    TToolBarPager *tbAllItem = nullptr;
+    QMdiArea *mdi_ = nullptr;
+    QTabBar *MDITabSet = nullptr;
+    QStatusBar *StatusBar = nullptr;
+    QLabel *panels_[4] = {};
+    QMenu *windowMenu_ = nullptr;
+    QList<QAction *> actions_;
+    QMap<QString, QAction *> actionByName_;
+    QList<QMdiSubWindow *> tabWindows_;
+
+    QTimer statusTimer_;
+    StatusClearTicker ticker_;
+    QString statusHtml_;
+    int databasePicture_ = 0;
+    QString hintTitle_;
+    QStringList hintLines_;
+    int colorScheme_ = -1;
+    QString displayName_;
+    QString systemVersion_;
+    bool locking_ = false;
+    bool ending_ = false; // leaving from the lock screen: no questions, no saving
+    bool closed_ = false;
+};
+
+} // namespace velmar::client

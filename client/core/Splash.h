@@ -1,0 +1,107 @@
+#pragma once
+
+#include "database/Database.h"
+#include "database/Query.h"
+#include "database/Transaction.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QPixmap>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace velmar::client {
+
+// A picture that acts as a button: it swaps to its second picture while the
+// mouse is over it and reports clicks.
+class TPictureButton : public QLabel {
+    Q_OBJECT
+public:
+    explicit TPictureButton(QWidget *parent = nullptr);
+    void setPictures(const QPixmap &normal, const QPixmap &hot);
+    void click() { Q_EMIT clicked(); }
+
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QPixmap normal_;
+    QPixmap hot_;
+};
+
+// The sign-in window, kept for the whole run: shown modally at start and again
+// as the lock screen. Accepted means a user has signed in; its database then
+// holds the name and parameter lines that proved valid (closed again).
+class TfrmSplash : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmSplash(QWidget *parent = nullptr);
+    ~TfrmSplash() override;
+
+    static constexpr int kWidth = 480;
+    static constexpr int kHeight = 275;
+
+    db::Database &database() { return *IBDatabase; }
+    std::int8_t loginFailCount() const { return LoginFailCount; }
+
+    // Tests draw the security question's numbers themselves: fn(15) gives 0..14.
+    void setRandomSource(std::function<int(int bound)> fn) { random_ = std::move(fn); }
+
+    QLabel *imgBackGrnd;
+    TPictureButton *imgStartButton;
+    TPictureButton *lblClose;
+    QLabel *lblVersion;
+    QLabel *lblCAPS;
+    QLabel *imgHoliday;
+    QLabel *lblLogin;
+    QLineEdit *edLogin;
+    QLabel *lblPass;
+    QLineEdit *edPass;
+    TPictureButton *imgConnectSet;
+    QWidget *pnBottom;
+    QLineEdit *edPath;
+    QLineEdit *edHost;
+    QLineEdit *edPort;
+    QPushButton *btnOK;
+
+    // The holiday picture shown (-1 none).
+    int holidayIndex() const { return holidayIndex_; }
+
+public Q_SLOTS:
+    void imgStartButtonClick();
+    void imgConnectSetClick();
+    void btnOKClick();
+    void lblCloseClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormCreate();
+    void edLoginChange();
+    void updateCapsLabel();
+    bool handleKey(QKeyEvent *event);
+
+    std::unique_ptr<db::Database> IBDatabase;
+    std::unique_ptr<db::Transaction> trReading;
+    std::unique_ptr<db::Query> sqlReading;
+
+    std::int8_t LoginFailCount = 0;
+    QString startLayout_; // the keyboard layout active when the window was created
+    int holidayIndex_ = -1;
+    std::function<int(int)> random_;
+};
+
+} // namespace velmar::client

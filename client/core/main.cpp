@@ -1,0 +1,39 @@
+#include "client/core/Main.h"
+#include "client/core/Notify.h"
+#include "client/core/Pictures.h"
+#include "client/core/Splash.h"
+#include "platform/SingleInstance.h"
+#include "widgets/Dialogs.h"
+
+#include <QApplication>
+
+using namespace velmar;
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("velmar"));
+    // The program's title is carried by its windows ("ВЕЛМАР"): a display name
+    // would be appended to every window title by some desktops.
+    client::initClientResources();
+    QApplication::setWindowIcon(client::icon(QStringLiteral("velmar")));
+    widgets::setDialogs(std::make_unique<client::ClientDialogs>());
+
+    // One client per user session; the lock is released on every way out.
+    platform::SingleInstance instance(platform::kClientMutexName);
+    if (!instance.tryAcquire()) {
+        widgets::dialogs().error(QStringLiteral("Ошибка запуска"), QStringLiteral("Программа уже запущена"));
+        return 1;
+    }
+
+    client::TfrmSplash splash;
+    if (splash.exec() != QDialog::Accepted)
+        return 0;
+
+    client::TfrmMain main;
+    main.SplashForm = &splash;
+    if (!main.startSession())
+        return 0;
+    main.showMaximized();
+    return app.exec();
+}

@@ -1,0 +1,352 @@
+#include "store/tool/StoreCalls.h"
+
+#include "database/Database.h"
+#include "database/Query.h"
+#include "database/Transaction.h"
+
+#include <algorithm>
+
+namespace velmar::storedb {
+
+using db::Money;
+using db::Value;
+
+const QStringList &rightKeys()
+{
+    static const QStringList keys{
+        // main tool bar
+        QStringLiteral("btnJournal"), QStringLiteral("btnSale"), QStringLiteral("btnReturn"),
+        QStringLiteral("btnSupply"), QStringLiteral("btnReValuation"), QStringLiteral("btnWriteOff"),
+        QStringLiteral("btnPack"), QStringLiteral("btnSample"), QStringLiteral("btnGoods"),
+        QStringLiteral("btnUnits"), QStringLiteral("btnWarranty"), QStringLiteral("btnSuppliers"),
+        QStringLiteral("btnBuyers"), QStringLiteral("btnMyOrg"), QStringLiteral("btnPriceLabel"),
+        QStringLiteral("btnPriceList"), QStringLiteral("btnStoreAmount"), QStringLiteral("btnReportSale"),
+        QStringLiteral("btnReportNeed"), QStringLiteral("btnReportMove"), QStringLiteral("btnReportCashdesk"),
+        QStringLiteral("btnSettings"), QStringLiteral("btnBarCode"),
+        // document window tool bar
+        QStringLiteral("btnMenu"), QStringLiteral("btnNewGroup"), QStringLiteral("btnEditGroup"),
+        QStringLiteral("btnDelGroup"), QStringLiteral("btnNewItem"), QStringLiteral("btnNewService"),
+        QStringLiteral("btnCopyItem"), QStringLiteral("btnEditItem"), QStringLiteral("btnDelItem"),
+        QStringLiteral("btnCopyText"), QStringLiteral("btnFindItem"),
+        // other rights
+        QStringLiteral("chkGiveNonCash"), QStringLiteral("chkGiveCredit"), QStringLiteral("chkGiveDebt"),
+        QStringLiteral("chkViewPurch"), QStringLiteral("edDiscount"), QStringLiteral("chkViewOtherUser"),
+        QStringLiteral("chkPayNonCash")};
+    return keys;
+}
+
+StoreCalls::StoreCalls(db::Database &db, db::Transaction &tr) : db_(db), tr_(tr) {}
+
+StoreCalls::~StoreCalls() = default;
+
+db::Query &StoreCalls::statement(const char *key, const QStringList &lines)
+{
+    if (current_)
+        stats_[current_].nsecs += timer_.nsecsElapsed();
+    current_ = key;
+    ++stats_[key].calls;
+    timer_.start();
+    auto &slot = cache_[key];
+    if (!slot) {
+        slot = std::make_unique<db::Query>(db_, tr_);
+        slot->setSql(lines);
+    }
+    slot->clearParams();
+    ++calls_;
+    return *slot;
+}
+
+QString StoreCalls::profile()
+{
+    if (current_) {
+        stats_[current_].nsecs += timer_.nsecsElapsed();
+        timer_.start();
+    }
+    std::vector<std::pair<const char *, Stat>> rows(stats_.begin(), stats_.end());
+    std::sort(rows.begin(), rows.end(),
+              [](const auto &a, const auto &b) { return a.second.nsecs > b.second.nsecs; });
+    QStringList parts;
+    for (const auto &[key, stat] : rows) {
+        const QString procedure =
+            cache_.at(key)->sql().section(QLatin1Char('('), 0, 0).section(QLatin1Char(' '), -1).trimmed();
+        parts << QStringLiteral("%1 %2 calls %3 s")
+                     .arg(procedure)
+                     .arg(stat.calls)
+                     .arg(stat.nsecs / 1e9, 0, 'f', 1);
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+int StoreCalls::addGroup(int parent, const QString &name)
+{
+    auto &q = statement("group", {QStringLiteral("execute procedure PGOODSGROOP_EDITGROUP"),
+                                  QStringLiteral("(:VIN_ACT,:VIN_ID,:VIN_IDPARENT,:VIN_GROUPNAME)")});
+    q.setParam(QStringLiteral("VIN_ACT"), 0);
+    q.setParam(QStringLiteral("VIN_ID"), -1);
+    q.setParam(QStringLiteral("VIN_IDPARENT"), parent);
+    q.setParam(QStringLiteral("VIN_GROUPNAME"), name);
+    q.execute();
+    return q.value(QStringLiteral("VID")).toInt();
+}
+
+int StoreCalls::addGoods(const GoodsCard &card)
+{
+    auto &q = statement("goods", {QStringLiteral("execute procedure PGOODS_EDITGOODS"),
+                                  QStringLiteral("(:VIN_ACT, :VIN_ID,:VIN_IDPARENT,:VIN_TYPE,:VIN_STATE,"),
+                                  QStringLiteral(":VIN_GOODSNAME,:VIN_UNIT,:VIN_BARCODE,:VIN_WARRANTY,"),
+                                  QStringLiteral(":VIN_PRINT,:VIN_ARTICLE,:VIN_COMMENT)")});
+    q.setParam(QStringLiteral("VIN_ACT"), 0);
+    q.setParam(QStringLiteral("VIN_ID"), -1);
+    q.setParam(QStringLiteral("VIN_IDPARENT"), card.group);
+    q.setParam(QStringLiteral("VIN_TYPE"), card.type);
+    q.setParam(QStringLiteral("VIN_STATE"), 0);
+    q.setParam(QStringLiteral("VIN_GOODSNAME"), card.name);
+    q.setParam(QStringLiteral("VIN_UNIT"), card.unit);
+    q.setParam(QStringLiteral("VIN_BARCODE"), card.barcode);
+    q.setParam(QStringLiteral("VIN_WARRANTY"), card.warranty);
+    q.setParam(QStringLiteral("VIN_PRINT"), card.print ? 1 : 0);
+    q.setParam(QStringLiteral("VIN_ARTICLE"), card.article);
+    q.setParam(QStringLiteral("VIN_COMMENT"), card.comment);
+    q.execute();
+    return q.value(QStringLiteral("VID")).toInt();
+}
+
+int StoreCalls::addPerson(int group, const PersonCard &c)
+{
+    auto &q =
+        statement("person", {QStringLiteral("execute procedure PPERSON_EDITPERSON"),
+                             QStringLiteral("(:VIN_ID, :VIN_NEWTYPE, :VIN_GROUP, :VIN_SHORTNAME, "),
+                             QStringLiteral(":VIN_FULLNAME, :VIN_ACTUALADDR, :VIN_PHONE, :VIN_EMAIL, "),
+                             QStringLiteral(":VIN_LEGALADDR, :VIN_BOSSNAME, :VIN_BOSSPOS, :VIN_BOSSFACE, "),
+                             QStringLiteral(":VIN_BOSSBASIS, :VIN_BANKNAME, :VIN_BANKBIK, :VIN_BANKRAS, "),
+                             QStringLiteral(":VIN_BANKCOR, :VIN_INN,  :VIN_KPP,  :VIN_OKPO, :VIN_OGRN)")});
+    q.setParam(QStringLiteral("VIN_ID"), -1);
+    q.setParam(QStringLiteral("VIN_NEWTYPE"), -1);
+    q.setParam(QStringLiteral("VIN_GROUP"), group);
+    const std::pair<const char *, const QString *> texts[] = {{"VIN_SHORTNAME", &c.shortName},
+                                                              {"VIN_FULLNAME", &c.fullName},
+                                                              {"VIN_ACTUALADDR", &c.actualAddr},
+                                                              {"VIN_PHONE", &c.phone},
+                                                              {"VIN_EMAIL", &c.email},
+                                                              {"VIN_LEGALADDR", &c.legalAddr},
+                                                              {"VIN_BOSSNAME", &c.bossName},
+                                                              {"VIN_BOSSPOS", &c.bossPos},
+                                                              {"VIN_BOSSFACE", &c.bossFace},
+                                                              {"VIN_BOSSBASIS", &c.bossBasis},
+                                                              {"VIN_BANKNAME", &c.bankName},
+                                                              {"VIN_BANKBIK", &c.bankBik},
+                                                              {"VIN_BANKRAS", &c.bankRas},
+                                                              {"VIN_BANKCOR", &c.bankCor},
+                                                              {"VIN_INN", &c.inn},
+                                                              {"VIN_KPP", &c.kpp},
+                                                              {"VIN_OKPO", &c.okpo},
+                                                              {"VIN_OGRN", &c.ogrn}};
+    for (const auto &[name, value] : texts)
+        q.setParam(QLatin1String(name), *value);
+    q.execute();
+    return q.value(QStringLiteral("VID")).toInt();
+}
+
+int StoreCalls::addUnit(const QString &name)
+{
+    auto &q = statement("unit", {QStringLiteral("execute procedure PUNITS_EDITUNITS"),
+                                 QStringLiteral("(:VIN_ID,:VIN_NAME,:VIN_ACTION)")});
+    q.setParam(QStringLiteral("VIN_ID"), -1);
+    q.setParam(QStringLiteral("VIN_NAME"), name);
+    q.setParam(QStringLiteral("VIN_ACTION"), 1);
+    q.execute();
+    return q.value(QStringLiteral("VOUT_ID")).toInt();
+}
+
+int StoreCalls::addWarranty(const QString &name)
+{
+    auto &q = statement("warranty", {QStringLiteral("execute procedure PWARRANTY_EDITWARRANTY"),
+                                     QStringLiteral("(:VIN_ID,:VIN_NAME,:VIN_ACTION)")});
+    q.setParam(QStringLiteral("VIN_ID"), -1);
+    q.setParam(QStringLiteral("VIN_NAME"), name);
+    q.setParam(QStringLiteral("VIN_ACTION"), 1);
+    q.execute();
+    return q.value(QStringLiteral("VOUT_ID")).toInt();
+}
+
+int StoreCalls::addCashdesk(const QString &name, const QString &comment)
+{
+    auto &q = statement("cashdesk", {QStringLiteral("execute procedure PCASHDESK_EDIT"),
+                                     QStringLiteral("(:VIN_ACT,:VIN_ID,:VIN_NAME, :VIN_COMMENT)")});
+    q.setParam(QStringLiteral("VIN_ACT"), 0);
+    q.setParam(QStringLiteral("VIN_ID"), 0);
+    q.setParam(QStringLiteral("VIN_NAME"), name);
+    q.setParam(QStringLiteral("VIN_COMMENT"), comment);
+    q.execute();
+    return q.value(QStringLiteral("VID")).toInt();
+}
+
+int StoreCalls::addUser(const UserCard &u)
+{
+    auto &q = statement("user",
+                        {QStringLiteral("execute procedure PUSERS_EDITUSER"),
+                         QStringLiteral("(:VIN_ACT,:VIN_USERID,:VIN_TYPE, :VIN_STATE, :VIN_LOGIN,"),
+                         QStringLiteral(":VIN_PASSWORD, :VIN_NAME, :VIN_LASTNAME, :VIN_PATRONIMIC,"),
+                         QStringLiteral(":VIN_RANK, :VIN_PHONE, :VIN_EMAIL, :VIN_COMMENT, :VIN_CASHDESK)")});
+    q.setParam(QStringLiteral("VIN_ACT"), 0);
+    q.setParam(QStringLiteral("VIN_USERID"), 0);
+    q.setParam(QStringLiteral("VIN_TYPE"), u.picture);
+    q.setParam(QStringLiteral("VIN_STATE"), u.state);
+    q.setParam(QStringLiteral("VIN_LOGIN"), u.login);
+    q.setParam(QStringLiteral("VIN_PASSWORD"), u.password);
+    q.setParam(QStringLiteral("VIN_NAME"), u.name);
+    q.setParam(QStringLiteral("VIN_LASTNAME"), u.lastName);
+    q.setParam(QStringLiteral("VIN_PATRONIMIC"), u.patronimic);
+    q.setParam(QStringLiteral("VIN_RANK"), u.rank);
+    q.setParam(QStringLiteral("VIN_PHONE"), u.phone);
+    q.setParam(QStringLiteral("VIN_EMAIL"), u.email);
+    q.setParam(QStringLiteral("VIN_COMMENT"), u.comment);
+    q.setParam(QStringLiteral("VIN_CASHDESK"), u.cashdesk);
+    q.execute();
+    return q.value(QStringLiteral("VUSERID")).toInt();
+}
+
+void StoreCalls::setUserConfig(int userId, const QString &key, const QString &value)
+{
+    auto &q = statement("config", {QStringLiteral("execute procedure PUSERSCONFIG_EDITCONFIG"),
+                                   QStringLiteral("(:VIN_USERID,:VIN_NAME, :VIN_VALUE)")});
+    q.setParam(QStringLiteral("VIN_USERID"), userId);
+    q.setParam(QStringLiteral("VIN_NAME"), key);
+    q.setParam(QStringLiteral("VIN_VALUE"), value);
+    q.execute();
+}
+
+qint64 StoreCalls::newDocument(int type, int userId)
+{
+    auto &q = statement("newdoc", {QStringLiteral("execute procedure PDOCUMTITLES_NEWDOC"),
+                                   QStringLiteral("(:VIN_TYPE,:VIN_USER)")});
+    q.setParam(QStringLiteral("VIN_TYPE"), type);
+    q.setParam(QStringLiteral("VIN_USER"), userId);
+    q.execute();
+    return q.value(QStringLiteral("VNEWID")).toInt64();
+}
+
+void StoreCalls::editTitle(int act, qint64 docId, const QDate &date, int person, const QString &comment,
+                           int state, int settlement)
+{
+    auto &q = statement("title", {QStringLiteral("execute procedure PDOCUMTITLES_EDITTITLE"),
+                                  QStringLiteral("(:VIN_ACT,:VIN_ID,:VIN_DATE,:VIN_PERSON,:VIN_COMMENT,"),
+                                  QStringLiteral(":VIN_STATE, :VIN_SETTLEMENT)")});
+    q.setParam(QStringLiteral("VIN_ACT"), act);
+    q.setParam(QStringLiteral("VIN_ID"), docId);
+    q.setParam(QStringLiteral("VIN_DATE"), date);
+    q.setParam(QStringLiteral("VIN_PERSON"), person);
+    q.setParam(QStringLiteral("VIN_COMMENT"), comment);
+    q.setParam(QStringLiteral("VIN_STATE"), state);
+    q.setParam(QStringLiteral("VIN_SETTLEMENT"), settlement);
+    q.execute();
+}
+
+qint64 StoreCalls::addPosition(qint64 docId, int docType, int goodsId, double amount, Money purch, Money diff,
+                               Money retail, qint64 storeId)
+{
+    auto &q =
+        statement("content", {QStringLiteral("execute procedure PDOCUMCONTENT_EDITCONTENT"),
+                              QStringLiteral("(:VIN_ID,:VIN_DOCID,:VIN_DOCTYPE,:VIN_GOODSID,:VIN_AMOUNT,"),
+                              QStringLiteral(":VIN_PURCH,:VIN_DIFF,:VIN_RETAIL,:VIN_STOREID)")});
+    q.setParam(QStringLiteral("VIN_ID"), qint64(-1));
+    q.setParam(QStringLiteral("VIN_DOCID"), docId);
+    q.setParam(QStringLiteral("VIN_DOCTYPE"), docType);
+    q.setParam(QStringLiteral("VIN_GOODSID"), goodsId);
+    q.setParam(QStringLiteral("VIN_AMOUNT"), amount);
+    q.setParam(QStringLiteral("VIN_PURCH"), purch);
+    q.setParam(QStringLiteral("VIN_DIFF"), diff);
+    q.setParam(QStringLiteral("VIN_RETAIL"), retail);
+    q.setParam(QStringLiteral("VIN_STOREID"), storeId);
+    q.execute();
+    return q.value(QStringLiteral("VID")).toInt64();
+}
+
+std::vector<Lot> StoreCalls::lots(int act, int goodsId)
+{
+    auto &q = statement("retail", {QStringLiteral("SELECT * FROM PSTORE_GETRETAIL(:VIN_ACT,:VIN_GOODSID)")});
+    q.setParam(QStringLiteral("VIN_ACT"), act);
+    q.setParam(QStringLiteral("VIN_GOODSID"), goodsId);
+    std::vector<Lot> out;
+    for (q.open(); !q.eof(); q.next()) {
+        Lot lot;
+        lot.id = q.value(QStringLiteral("VID")).toInt64();
+        lot.amount = q.value(QStringLiteral("VAMOUNT")).toDouble();
+        lot.purch = q.value(QStringLiteral("VPURCH")).toMoney();
+        lot.retail = q.value(QStringLiteral("VRETAIL")).toMoney();
+        out.push_back(lot);
+    }
+    q.close();
+    return out;
+}
+
+void StoreCalls::execDocument(qint64 docId, int person, int userId)
+{
+    auto &q = statement("exec", {QStringLiteral("execute procedure PEXECDOCUM"),
+                                 QStringLiteral("(:VIN_DOCID,:VIN_PERSON,:VIN_USER)")});
+    q.setParam(QStringLiteral("VIN_DOCID"), docId);
+    q.setParam(QStringLiteral("VIN_PERSON"), person);
+    q.setParam(QStringLiteral("VIN_USER"), userId);
+    q.execute();
+}
+
+void StoreCalls::addPayment(int type, qint64 docId, const QDate &date, Money summ, const QString &comment,
+                            int userId)
+{
+    auto &q = statement("payment", {QStringLiteral("execute procedure PPAYMENTS_EDITPAYMENT"),
+                                    QStringLiteral("(:VIN_ACT,:VIN_ID,:VIN_TYPE,:VIN_DOCID,"),
+                                    QStringLiteral(":VIN_DATE,:VIN_SUMM,:VIN_COMMENT,:VIN_USER)")});
+    q.setParam(QStringLiteral("VIN_ACT"), 1);
+    q.setParam(QStringLiteral("VIN_ID"), qint64(0));
+    q.setParam(QStringLiteral("VIN_TYPE"), type);
+    q.setParam(QStringLiteral("VIN_DOCID"), docId);
+    q.setParam(QStringLiteral("VIN_DATE"), date);
+    q.setParam(QStringLiteral("VIN_SUMM"), summ);
+    q.setParam(QStringLiteral("VIN_COMMENT"), comment);
+    q.setParam(QStringLiteral("VIN_USER"), userId);
+    q.execute();
+}
+
+void StoreCalls::recordCashActual(int cashdesk, Money actual, const QString &comment, int userId)
+{
+    auto &q = statement("cashedit", {QStringLiteral("execute procedure PCASHDESKCONTENT_EDIT"),
+                                     QStringLiteral("(:VIN_CASHDESK,:VIN_ACTUAL,:VIN_COMMENT,:VIN_USER)")});
+    q.setParam(QStringLiteral("VIN_CASHDESK"), cashdesk);
+    q.setParam(QStringLiteral("VIN_ACTUAL"), actual);
+    q.setParam(QStringLiteral("VIN_COMMENT"), comment);
+    q.setParam(QStringLiteral("VIN_USER"), userId);
+    q.execute();
+}
+
+Money StoreCalls::cashCalculated(int cashdesk)
+{
+    auto &q = statement("cashget", {QStringLiteral("SELECT * FROM PCASHDESKCONTENT_GET (:VIN_CASHDESK) ")});
+    q.setParam(QStringLiteral("VIN_CASHDESK"), cashdesk);
+    q.open();
+    Money calc;
+    if (!q.eof() && !q.value(QStringLiteral("VCALC")).isNull())
+        calc = q.value(QStringLiteral("VCALC")).toMoney();
+    q.close();
+    return calc;
+}
+
+Money percentOf(Money base, int percent)
+{
+    const std::int64_t product = base.units() * percent;
+    std::int64_t quotient = product / 100;
+    const std::int64_t rest = product % 100;
+    const std::int64_t twice = 2 * (rest < 0 ? -rest : rest);
+    if (twice > 100 || (twice == 100 && quotient % 2 != 0))
+        quotient += product < 0 ? -1 : 1;
+    return Money::fromUnits(quotient);
+}
+
+int ean13CheckDigit(const QString &first12)
+{
+    int sum = 0;
+    for (int i = 0; i < 12 && i < first12.size(); ++i)
+        sum += first12[i].digitValue() * (i % 2 == 0 ? 1 : 3);
+    return (10 - sum % 10) % 10;
+}
+
+} // namespace velmar::storedb

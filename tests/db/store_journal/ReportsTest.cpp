@@ -1,0 +1,147 @@
+// The analytic reports run with the inputs the client sends and add up.
+#include "tests/db/store_support/StoreFixture.h"
+
+#include <QDate>
+
+using namespace velmar::test::store;
+using velmar::db::Money;
+
+namespace {
+
+class Reports : public StoreTest {
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        addReferences();
+        seller = addUser({}, desk);
+        boss = addUser({{"chkViewOtherUser", "1"}}, desk);
+        group = addGroup(*admin, 0, QStringLiteral("Чай"));
+        sub = addGroup(*admin, group, QStringLiteral("Зелёный"));
+        black = addGoods(*admin, QStringLiteral("Чай чёрный"), 0, {}, {}, group);
+        green = addGoods(*admin, QStringLiteral("Чай зелёный"), 0, {}, {}, sub);
+        other = addGoods(*admin, QStringLiteral("Сахар"), 0);
+        service = addGoods(*admin, QStringLiteral("Упаковка"), 2);
+
+        const qint64 d = newDoc(s(), 0, seller.id);
+        addPosition(s(), d, 0, black, 10, M("100"), M("50"), M("150"), 0);
+        addPosition(s(), d, 0, green, 3, M("200"), M("100"), M("300"), 0);
+        addPosition(s(), d, 0, other, 1, M("60"), M("20"), M("80"), 0);
+        addPosition(s(), d, 0, service, 1, M("0"), M("20"), M("20"), 0);
+        execDoc(s(), d, supplier, seller.id);
+
+        const qint64 sale = newDoc(s(), 1, seller.id);
+        addPosition(s(), sale, 1, black, 4, M("100"), M("10"), M("140"), lots(s(), 1, black).at(0).id);
+        addPosition(s(), sale, 1, service, 2, M("0"), M("0"), M("20"), lots(s(), 1, service).at(0).id);
+        execDoc(s(), sale, buyer, seller.id);
+        const qint64 bossSale = newDoc(*boss.session, 1, boss.id);
+        addPosition(*boss.session, bossSale, 1, green, 1, M("200"), M("0"), M("300"),
+                    lots(s(), 1, green).at(0).id);
+        execDoc(*boss.session, bossSale, buyer, boss.id);
+    }
+
+    Session &s() { return *seller.session; }
+
+    Rows sales(Session &as, int goodsId, int goodsType, int user)
+    {
+        const QDate today = QDate::currentDate();
+        return as.select({"SELECT * FROM PREPORT_SALE", "(:VIN_STARTDATE,:VIN_ENDDATE,:VIN_GOODSID,",
+                          ":VIN_GOODSTYPE,:VIN_USER)"},
+                         {{"VIN_STARTDATE", today},
+                          {"VIN_ENDDATE", today},
+                          {"VIN_GOODSID", goodsId},
+                          {"VIN_GOODSTYPE", goodsType},
+                          {"VIN_USER", user}});
+    }
+
+    User seller;
+    User boss;
+    int group = 0, sub = 0, black = 0, green = 0, other = 0, service = 0;
+};
+
+TEST_F(Reports, SalesReport)
+{
+    Rows all = sales(s(), 0, 0, 0);
+    ASSERT_EQ(all.size(), 2u); // goods of both sellers, no service
+    Money total;
+    for (const Row &r : all)
+        total += r.value("VSUMM").toMoney();
+    EXPECT_EQ(total, M("860")); // 4*140 + 300
+    const Rows own = sales(s(), 0, 0, seller.id);
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own[0].value("VGOODSID").toInt(), black);
+    EXPECT_EQ(own[0].value("VPROFIT").toMoney(), M("160")); // 560 − 4*100
+    EXPECT_EQ(own[0].value("VDIFF").toMoney(), M("10"));
+    const Rows services = sales(s(), service, 2, 0);
+    ASSERT_EQ(services.size(), 1u);
+    EXPECT_EQ(services[0].value("VAMOUNT").toString(), "2.000");
+    EXPECT_EQ(sales(*boss.session, 0, 0, seller.id).size(), 1u); // with the right, another user's sales
+}
+
+TEST_F(Reports, StockAndPriceList)
+{
+    const Rows remains =
+        s().select({"SELECT * FROM PREPORT_GOODSREMAINS", "(:VIN_DIRID)"}, {{"VIN_DIRID", 0}});
+    ASSERT_EQ(remains.size(), 3u); // goods lots only
+    Money retail;
+    for (const Row &r : remains)
+        retail += r.value("VSUMMRETAIL").toMoney();
+    EXPECT_EQ(retail, M("1580")); // 6*150 + 2*300 + 80
+
+    // a group with its subgroups
+    const Rows tea =
+        s().select({"SELECT * FROM PREPORT_GOODSREMAINS", "(:VIN_DIRID)"}, {{"VIN_DIRID", group}});
+    EXPECT_EQ(tea.size(), 2u);
+
+    const Rows price = s().select({"SELECT * FROM PREPORT_PRICELIST", "(:VIN_DIRID, :VIN_SHOWDEL) "},
+                                  {{"VIN_DIRID", 0}, {"VIN_SHOWDEL", 0}});
+    ASSERT_EQ(price.size(), 4u); // three goods in stock and the priced service
+    for (const Row &r : price)
+        if (r.value("VID").toInt() == green) {
+            EXPECT_EQ(r.value("VPRICE").toMoney(), M("300"));
+            EXPECT_EQ(r.value("VAMOUNT").toString(), "2.000");
+            EXPECT_EQ(r.value("VGROUPNAME").toString(), "Зелёный");
+        }
+}
+
+TEST_F(Reports, PurchaseNeedAndMovement)
+{
+    // 4 black tea sold in 10 days: 0.4 a day; 6 left last 15 days
+    Rows need = s().select({"SELECT * FROM PREPORT_GOODSNEED", "(:VIN_SHOWDEL,:VIN_INTERVAL,:VIN_NEXTPURCH)"},
+                           {{"VIN_SHOWDEL", 0}, {"VIN_INTERVAL", 10}, {"VIN_NEXTPURCH", 20}});
+    ASSERT_EQ(need.size(), 1u);
+    EXPECT_EQ(need[0].value("VID").toInt(), black);
+    EXPECT_EQ(need[0].value("VPERDAY").toString(), "0.400");
+    EXPECT_EQ(need[0].value("VNEED").toString(), "2.000");
+    EXPECT_TRUE(s().select({"SELECT * FROM PREPORT_GOODSNEED", "(:VIN_SHOWDEL,:VIN_INTERVAL,:VIN_NEXTPURCH)"},
+                           {{"VIN_SHOWDEL", 0}, {"VIN_INTERVAL", 10}, {"VIN_NEXTPURCH", 10}})
+                    .empty());
+
+    const QDate today = QDate::currentDate();
+    const Rows move =
+        s().select({"SELECT * FROM PREPORT_GOODSMOVE", "(:VIN_GOODSID,:VIN_STARTDATE,:VIN_ENDDATE)"},
+                   {{"VIN_GOODSID", black}, {"VIN_STARTDATE", today}, {"VIN_ENDDATE", today}});
+    ASSERT_EQ(move.size(), 3u);
+    EXPECT_EQ(move[1].value("VAMOUNTIN").toString(), "10.000");
+    EXPECT_EQ(move[2].value("VAMOUNTOUT").toString(), "4.000");
+    EXPECT_EQ(move[2].value("VREMAINS").toString(), "6.000");
+    // a later period starts from the stock at its first day
+    const Rows later = s().select(
+        {"SELECT * FROM PREPORT_GOODSMOVE", "(:VIN_GOODSID,:VIN_STARTDATE,:VIN_ENDDATE)"},
+        {{"VIN_GOODSID", black}, {"VIN_STARTDATE", today.addDays(1)}, {"VIN_ENDDATE", today.addDays(2)}});
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_EQ(later[0].value("VREMAINS").toString(), "6.000");
+}
+
+TEST_F(Reports, SalesJournalOfTheDesk)
+{
+    const Rows own = s().select({"SELECT * FROM PREPORT_JOURNALSALE", "(:VIN_USER,:VIN_CASHDESK)"},
+                                {{"VIN_USER", seller.id}, {"VIN_CASHDESK", desk}});
+    ASSERT_EQ(own.size(), 2u);
+    EXPECT_EQ(own[0].value("VUSER").toString(), seller.login);
+    const Rows all = boss.session->select({"SELECT * FROM PREPORT_JOURNALSALE", "(:VIN_USER,:VIN_CASHDESK)"},
+                                          {{"VIN_USER", 0}, {"VIN_CASHDESK", desk}});
+    EXPECT_EQ(all.size(), 3u);
+}
+
+} // namespace

@@ -1,0 +1,14 @@
+-- A database of "version 0": just enough of a schema to upgrade.
+CREATE TABLE TCONFIG (
+    FKEY   VARCHAR(30) NOT NULL PRIMARY KEY,
+    FVALUE VARCHAR(100)
+);
+CREATE TABLE TNOTES (
+    FID   INTEGER NOT NULL PRIMARY KEY,
+    FTEXT VARCHAR(60)
+);
+INSERT INTO TCONFIG (FKEY, FVALUE) VALUES ('SYSTEM_VERSION', '0');
+INSERT INTO TNOTES (FID, FTEXT) VALUES (1, '  Первая запись; с точкой с запятой  ');
+INSERT INTO TNOTES (FID, FTEXT) VALUES (2, 'Вторая ^ запись');
+INSERT INTO TNOTES (FID, FTEXT) VALUES (3, 'Третья');
+COMMIT;

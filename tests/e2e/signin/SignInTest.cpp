@@ -1,0 +1,138 @@
+#include "tests/e2e/signin/SignInFixture.h"
+
+#include <QPushButton>
+
+using namespace velmar;
+using namespace velmar::client;
+using namespace velmar::test;
+using widgets::Button;
+using Kind = widgets::ScriptedDialogs::Kind;
+
+TEST_F(SignInTest, WrongPasswordIsCountedAndSettingsAreStoredOnlyAfterSuccess)
+{
+    const ShopUser seller = shopUser(QStringLiteral("H5_SELLER"));
+    createShopUser(path, seller);
+
+    TfrmSplash s; // first start: nothing stored yet
+    s.show();
+    s.imgConnectSet->click();
+    s.edHost->setText(server().host());
+    s.edPort->setText(QString::number(server().port));
+    s.edPath->setText(path);
+    s.btnOK->click();
+
+    dialogs->answerMessage(Button::Ok);
+    attempt(s, seller.login, QStringLiteral("wrong"));
+    EXPECT_EQ(s.loginFailCount(), 1);
+    ASSERT_EQ(dialogs->calls().size(), 1u);
+    EXPECT_EQ(dialogs->calls()[0].caption, QStringLiteral("Подключение"));
+    EXPECT_TRUE(dialogs->calls()[0].text.startsWith(QStringLiteral("Не удалось подключиться к серверу\r")));
+    EXPECT_TRUE(dialogs->calls()[0].text.contains(QStringLiteral("password"), Qt::CaseInsensitive))
+        << dialogs->calls()[0].text.toStdString();
+    EXPECT_FALSE(s.database().connected());
+    EXPECT_TRUE(stored(QStringLiteral("Path")).isEmpty());
+    EXPECT_TRUE(stored(QStringLiteral("Login")).isEmpty());
+
+    attempt(s, seller.login, seller.password);
+    EXPECT_EQ(s.result(), QDialog::Accepted);
+    EXPECT_FALSE(s.isVisible());
+    EXPECT_EQ(s.loginFailCount(), 0);
+    EXPECT_TRUE(s.edPass->text().isEmpty());
+    EXPECT_TRUE(s.imgConnectSet->isHidden());
+    // The proven connection is handed over closed, with its parameter lines.
+    EXPECT_FALSE(s.database().connected());
+    EXPECT_EQ(s.database().databaseName(), server().databaseName(path));
+    EXPECT_EQ(s.database().param(QStringLiteral("user_name")), seller.login);
+    EXPECT_EQ(s.database().param(QStringLiteral("sql_role_name")), QStringLiteral("RUSER"));
+
+    EXPECT_EQ(stored(QStringLiteral("Host")), server().host());
+    EXPECT_EQ(stored(QStringLiteral("Port")), QString::number(server().port));
+    EXPECT_EQ(stored(QStringLiteral("Path")), path);
+    EXPECT_EQ(stored(QStringLiteral("Login")), seller.login);
+}
+
+TEST_F(SignInTest, SeventhFailureAsksTheSumAndAWrongSumEndsTheProgram)
+{
+    const ShopUser seller = shopUser(QStringLiteral("H5_SELLER"));
+    createShopUser(path, seller);
+    storeConnection(seller.login);
+
+    TfrmSplash s;
+    s.setRandomSource([](int) { return 5; });
+    s.show();
+    EXPECT_EQ(s.edLogin->text(), seller.login);
+    for (int i = 0; i < 6; ++i) {
+        dialogs->answerMessage(Button::Ok);
+        attempt(s, seller.login, QStringLiteral("wrong%1").arg(i));
+    }
+    EXPECT_EQ(s.loginFailCount(), 6);
+    EXPECT_TRUE(dialogs->callsOf(Kind::Input).empty());
+
+    // The right sum lets the attempt run; a wrong password still counts.
+    dialogs->answerInput(QStringLiteral("10")).answerMessage(Button::Ok);
+    attempt(s, seller.login, QStringLiteral("wrong"));
+    EXPECT_EQ(s.loginFailCount(), 7);
+    const auto inputs = dialogs->callsOf(Kind::Input);
+    ASSERT_EQ(inputs.size(), 1u);
+    EXPECT_EQ(inputs[0].caption, QStringLiteral("Проверка безопасности"));
+    EXPECT_EQ(inputs[0].text, QStringLiteral("Введите сумму чисел 5 и 5"));
+
+    // A wrong sum ends the program, even with the right password: no connection is tried.
+    dialogs->clear();
+    dialogs->answerInput(QStringLiteral("11"));
+    attempt(s, seller.login, seller.password);
+    EXPECT_EQ(s.result(), QDialog::Rejected);
+    EXPECT_FALSE(s.isVisible());
+    EXPECT_EQ(dialogs->calls().size(), 1u);
+}
+
+TEST_F(SignInTest, BlockedAccountIsRefusedAndNotCounted)
+{
+    ShopUser blocked = shopUser(QStringLiteral("H5_BLOCKED"));
+    blocked.state = 1;
+    createShopUser(path, blocked);
+    storeConnection();
+
+    TfrmSplash s;
+    s.show();
+    dialogs->answerMessage(Button::Ok);
+    attempt(s, blocked.login, blocked.password);
+    ASSERT_EQ(dialogs->calls().size(), 1u);
+    EXPECT_EQ(dialogs->calls()[0].caption, QStringLiteral("Подключение"));
+    EXPECT_EQ(dialogs->calls()[0].text,
+              QStringLiteral("Ваш аккаунт заблокирован!\rОбратитесь к администратору."));
+    EXPECT_EQ(dialogs->calls()[0].icon, widgets::Icon::Error);
+    EXPECT_TRUE(s.isVisible());
+    EXPECT_EQ(s.loginFailCount(), 0);
+    EXPECT_EQ(s.edLogin->text(), blocked.login);
+    EXPECT_EQ(s.edPass->text(), blocked.password);
+    EXPECT_FALSE(s.database().connected());
+    EXPECT_TRUE(stored(QStringLiteral("Login")).isEmpty());
+}
+
+TEST_F(SignInTest, AServerAccountWithoutAUserRowCannotSignIn)
+{
+    fbserver::createUser(server(), path, QStringLiteral("H5_STRANGER"), QStringLiteral("stranger_pw"),
+                         QStringLiteral("RUSER"));
+    storeConnection();
+    TfrmSplash s;
+    s.show();
+    dialogs->answerMessage(Button::Ok);
+    attempt(s, QStringLiteral("H5_STRANGER"), QStringLiteral("stranger_pw"));
+    ASSERT_EQ(dialogs->calls().size(), 1u);
+    EXPECT_EQ(dialogs->calls()[0].text,
+              QStringLiteral("Ваш аккаунт заблокирован!\rОбратитесь к администратору."));
+    EXPECT_TRUE(s.isVisible());
+}
+
+TEST_F(SignInTest, SysdbaIsClearedEvenWithTheRightPassword)
+{
+    storeConnection();
+    TfrmSplash s;
+    s.show();
+    attempt(s, QStringLiteral("SYSDBA"), server().password);
+    EXPECT_TRUE(s.edLogin->text().isEmpty());
+    EXPECT_TRUE(s.isVisible());
+    EXPECT_TRUE(dialogs->calls().empty());
+    EXPECT_FALSE(s.database().connected());
+}
