@@ -203,6 +203,8 @@ ServerInfo start(const StartOptions &options)
     ServerInfo info;
     info.root = QFileInfo(options.root).absoluteFilePath();
     stop(info.root);
+    // Databases of an earlier run's tests are of no use to this one.
+    QDir(QDir(info.root).filePath(QStringLiteral("scratch"))).removeRecursively();
     QDir().mkpath(info.root);
     info.port = options.port ? options.port : freePort();
     if (listening(info.port))

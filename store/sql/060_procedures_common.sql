@@ -149,12 +149,25 @@ BEGIN
                    'Неизвестный тип документа'));
 END^
 
--- A document that may still be changed: it exists and is saved, not executed or deleted.
+-- Locks a document's header for the rest of the transaction, so that it is not
+-- changed while it is executed (and not executed while it is changed). A header
+-- another transaction holds is refused with a reason.
+CREATE OR ALTER PROCEDURE PSYS_LOCKDOC (VIN_DOCID BIGINT)
+AS
+BEGIN
+    UPDATE TDOCUMTITLES SET FSTATE = FSTATE WHERE FID = :VIN_DOCID;
+    WHEN GDSCODE LOCK_CONFLICT, GDSCODE UPDATE_CONFLICT, GDSCODE DEADLOCK DO
+        EXCEPTION E_REFUSE '[[Документ №' || VIN_DOCID || ' сейчас изменяется или оформляется другим пользователем. Повторите позже]]';
+END^
+
+-- A document that may still be changed: it exists and is saved, not executed or
+-- deleted. Its header stays locked until the caller's transaction ends.
 CREATE OR ALTER PROCEDURE PSYS_CHECKDOCEDITABLE (VIN_DOCID BIGINT)
 RETURNS (VTYPE SMALLINT)
 AS
 DECLARE VARIABLE VSTATE SMALLINT;
 BEGIN
+    EXECUTE PROCEDURE PSYS_LOCKDOC (:VIN_DOCID);
     VTYPE = NULL;
     SELECT FTYPE, FSTATE FROM TDOCUMTITLES WHERE FID = :VIN_DOCID INTO :VTYPE, :VSTATE;
     IF (VTYPE IS NULL) THEN

@@ -72,6 +72,8 @@ BEGIN
 
     IF (VIN_ACT = 3) THEN
     BEGIN
+        EXECUTE PROCEDURE PSYS_LOCKDOC (:VIN_ID);
+        SELECT FSTATE FROM TDOCUMTITLES WHERE FID = :VIN_ID INTO :VSTATE;
         IF (VSTATE = 2) THEN
             EXCEPTION E_REFUSE '[[Оформленный документ №' || VIN_ID || ' нельзя удалить или восстановить]]';
         IF (VIN_STATE IS NULL OR VIN_STATE NOT IN (0, 1)) THEN
@@ -518,12 +520,9 @@ DECLARE VARIABLE VTEXT3 VARCHAR(24);
 BEGIN
     EXECUTE PROCEDURE PSYS_CHECKUSER (:VIN_USER) RETURNING_VALUES :VUSERID, :VISADMIN;
 
-    -- the header is locked first, so one document is executed once
-    BEGIN
-        UPDATE TDOCUMTITLES SET FSTATE = FSTATE WHERE FID = :VIN_DOCID;
-        WHEN GDSCODE LOCK_CONFLICT, GDSCODE UPDATE_CONFLICT, GDSCODE DEADLOCK DO
-            EXCEPTION E_REFUSE '[[Документ №' || VIN_DOCID || ' сейчас изменяется другим пользователем. Повторите позже]]';
-    END
+    -- the header is locked first, so one document is executed once and its
+    -- positions cannot change meanwhile
+    EXECUTE PROCEDURE PSYS_LOCKDOC (:VIN_DOCID);
     VTYPE = NULL;
     SELECT FTYPE, FSTATE, FSETTLEMENT, FCOMMENT FROM TDOCUMTITLES WHERE FID = :VIN_DOCID
         INTO :VTYPE, :VSTATE, :VSETTLEMENT, :VCOMMENT;

@@ -306,6 +306,32 @@ TEST_F(StockRules, LastUnitSoldByTwoSellersAtOnce)
     EXPECT_EQ(docState(saleB), 0);
 }
 
+// A position added by another connection while a document is being executed
+// would escape the execution: it is refused until the execution ends.
+TEST_F(StockRules, DocumentBeingExecutedDoesNotChange)
+{
+    User other = addUser({}, desk);
+    const qint64 sale = newDoc(s(), 1, seller.id);
+    addPosition(s(), sale, 1, milk, 1, M("50"), M("0"), M("75"), milkLot);
+
+    s().begin();
+    execDoc(s(), sale, buyer, seller.id);
+    const QString busy =
+        reasonOf([&] { addPosition(*other.session, sale, 1, bread, 1, M("20"), M("0"), M("30"), breadLot); });
+    EXPECT_TRUE(busy.contains(QString::number(sale))) << busy.toStdString();
+    EXPECT_FALSE(reasonOf([&] {
+                     editTitle(*other.session, 3, sale, QDate::currentDate(), 0, QString(), 1, 0);
+                 }).isEmpty());
+    s().commit();
+
+    EXPECT_TRUE(reasonOf([&] {
+                    addPosition(*other.session, sale, 1, bread, 1, M("20"), M("0"), M("30"), breadLot);
+                }).contains("уже оформлен"));
+    EXPECT_EQ(content(s(), sale).size(), 1u);
+    EXPECT_EQ(lotAmount(breadLot), "2.000");
+    EXPECT_EQ(docState(sale), 2);
+}
+
 TEST_F(StockRules, RaceForTheLastUnitHasOneWinner)
 {
     constexpr int kSellers = 4;
