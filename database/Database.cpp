@@ -170,6 +170,19 @@ int intValue(const ParamLine &p, const QString &line)
     return v;
 }
 
+// Lets go of the interfaces a statement still holds, without asking the server to free it.
+void releaseInterfaces(PreparedStatement &ps)
+{
+    if (ps.stmt)
+        ps.stmt->release();
+    if (ps.in)
+        ps.in->release();
+    if (ps.out)
+        ps.out->release();
+    ps.stmt = nullptr;
+    ps.in = ps.out = nullptr;
+}
+
 } // namespace
 
 void DatabasePrivate::attach(bool create)
@@ -365,12 +378,7 @@ PreparedStatement *DatabasePrivate::acquire(const ParsedSql &parsed, fb::ITransa
         describe(ps->in, ps->inputs, ps->inLength);
         describe(ps->out, ps->outputs, ps->outLength);
     } catch (const fb::FbException &e) {
-        if (ps->stmt)
-            ps->stmt->release();
-        if (ps->in)
-            ps->in->release();
-        if (ps->out)
-            ps->out->release();
+        releaseInterfaces(*ps);
         if (pool.empty())
             cache.erase(sql);
         raise(e);
@@ -389,14 +397,7 @@ void DatabasePrivate::freeStatement(PreparedStatement *ps, bool callServer)
         ps->stmt = nullptr;
     } catch (const fb::FbException &) {
     }
-    if (ps->stmt)
-        ps->stmt->release();
-    if (ps->in)
-        ps->in->release();
-    if (ps->out)
-        ps->out->release();
-    ps->stmt = nullptr;
-    ps->in = ps->out = nullptr;
+    releaseInterfaces(*ps);
 }
 
 void DatabasePrivate::removeStatement(PreparedStatement *ps)

@@ -1,5 +1,7 @@
 #include "client/core/ColorScheme.h"
 
+#include <iterator>
+
 namespace velmar::client {
 
 QStringList colorSchemeNames()
@@ -9,102 +11,62 @@ QStringList colorSchemeNames()
             QStringLiteral("Новая"),        QStringLiteral("Новая серая")};
 }
 
+namespace {
+
+struct SchemeColors {
+    QRgb tabRow, pagerTop, pagerBottom, pagerBorder, tabSelected, tabText, groupCaption, buttonHover,
+        buttonPressed, mdiBackground, statusTop, statusBottom, statusText;
+    bool flat;
+};
+
+// clang-format off
+// tab row, pager top and bottom, pager border, selected tab, tab text, group caption, button hover and
+// pressed, MDI background, status top and bottom, status text, flat
+const SchemeColors kSchemes[] = {
+    // blue, rounded and glossy
+    {0xbfdbff, 0xe3efff, 0xc4ddff, 0x6f9dd9, 0xf5f9ff, 0x15428b, 0x15428b, 0xffe7a2, 0xfbc15a, 0x9ebee6,
+     0xd6e6fb, 0x9dc1f0, 0x15428b, false},
+    // silver, glossy
+    {0xd5d9e0, 0xf8f9fa, 0xdde1e7, 0xa5acb5, 0xffffff, 0x353d48, 0x4c535c, 0xffe7a2, 0xfbc15a, 0xb6bcc6,
+     0xeef0f3, 0xc4c9d1, 0x353d48, false},
+    // soft blue, lighter gradients
+    {0xdfe9f5, 0xffffff, 0xe3ecf7, 0x9bb3d1, 0xffffff, 0x1e395b, 0x3b5a82, 0xfce9a6, 0xf8cd6b, 0xc2d4ea,
+     0xe2ebf6, 0xc9d9ee, 0x1e395b, false},
+    // soft silver
+    {0xe6e8eb, 0xffffff, 0xeceef1, 0xb6babf, 0xffffff, 0x3b3b3b, 0x5c5c5c, 0xfce9a6, 0xf8cd6b, 0xd4d7dc,
+     0xf0f1f3, 0xdcdfe3, 0x3b3b3b, false},
+    // flat, white and light grey
+    {0xffffff, 0xffffff, 0xffffff, 0xd4d4d4, 0xffffff, 0x444444, 0x666666, 0xe5f1fb, 0xcde6f7, 0xf3f3f3,
+     0xf3f3f3, 0xf3f3f3, 0x444444, true},
+    // flat, grey
+    {0xc8c8c8, 0xe3e3e3, 0xe3e3e3, 0xababab, 0xf3f3f3, 0x262626, 0x444444, 0xd5e1f2, 0xa3bde3, 0xc6c6c6,
+     0xd4d4d4, 0xd4d4d4, 0x262626, true},
+};
+// clang-format on
+
+} // namespace
+
 ColorScheme colorScheme(int index)
 {
-    if (index < 0 || index > 5)
+    if (index < 0 || index >= int(std::size(kSchemes)))
         index = kDefaultColorScheme;
+    const SchemeColors &c = kSchemes[index];
     ColorScheme s;
     s.name = colorSchemeNames().at(index);
-    switch (index) {
-    case 0: // blue, rounded and glossy
-        s.pagerTop = QColor(0xe3, 0xef, 0xff);
-        s.pagerBottom = QColor(0xc4, 0xdd, 0xff);
-        s.tabRow = QColor(0xbf, 0xdb, 0xff);
-        s.pagerBorder = QColor(0x6f, 0x9d, 0xd9);
-        s.tabSelected = QColor(0xf5, 0xf9, 0xff);
-        s.tabText = QColor(0x15, 0x42, 0x8b);
-        s.groupCaption = QColor(0x15, 0x42, 0x8b);
-        s.buttonHover = QColor(0xff, 0xe7, 0xa2);
-        s.buttonPressed = QColor(0xfb, 0xc1, 0x5a);
-        s.mdiBackground = QColor(0x9e, 0xbe, 0xe6);
-        s.statusTop = QColor(0xd6, 0xe6, 0xfb);
-        s.statusBottom = QColor(0x9d, 0xc1, 0xf0);
-        s.statusText = QColor(0x15, 0x42, 0x8b);
-        break;
-    case 1: // silver, glossy
-        s.pagerTop = QColor(0xf8, 0xf9, 0xfa);
-        s.pagerBottom = QColor(0xdd, 0xe1, 0xe7);
-        s.tabRow = QColor(0xd5, 0xd9, 0xe0);
-        s.pagerBorder = QColor(0xa5, 0xac, 0xb5);
-        s.tabSelected = QColor(0xff, 0xff, 0xff);
-        s.tabText = QColor(0x35, 0x3d, 0x48);
-        s.groupCaption = QColor(0x4c, 0x53, 0x5c);
-        s.buttonHover = QColor(0xff, 0xe7, 0xa2);
-        s.buttonPressed = QColor(0xfb, 0xc1, 0x5a);
-        s.mdiBackground = QColor(0xb6, 0xbc, 0xc6);
-        s.statusTop = QColor(0xee, 0xf0, 0xf3);
-        s.statusBottom = QColor(0xc4, 0xc9, 0xd1);
-        s.statusText = QColor(0x35, 0x3d, 0x48);
-        break;
-    case 2: // soft blue, lighter gradients
-        s.pagerTop = QColor(0xff, 0xff, 0xff);
-        s.pagerBottom = QColor(0xe3, 0xec, 0xf7);
-        s.tabRow = QColor(0xdf, 0xe9, 0xf5);
-        s.pagerBorder = QColor(0x9b, 0xb3, 0xd1);
-        s.tabSelected = QColor(0xff, 0xff, 0xff);
-        s.tabText = QColor(0x1e, 0x39, 0x5b);
-        s.groupCaption = QColor(0x3b, 0x5a, 0x82);
-        s.buttonHover = QColor(0xfc, 0xe9, 0xa6);
-        s.buttonPressed = QColor(0xf8, 0xcd, 0x6b);
-        s.mdiBackground = QColor(0xc2, 0xd4, 0xea);
-        s.statusTop = QColor(0xe2, 0xeb, 0xf6);
-        s.statusBottom = QColor(0xc9, 0xd9, 0xee);
-        s.statusText = QColor(0x1e, 0x39, 0x5b);
-        break;
-    case 3: // soft silver
-        s.pagerTop = QColor(0xff, 0xff, 0xff);
-        s.pagerBottom = QColor(0xec, 0xee, 0xf1);
-        s.tabRow = QColor(0xe6, 0xe8, 0xeb);
-        s.pagerBorder = QColor(0xb6, 0xba, 0xbf);
-        s.tabSelected = QColor(0xff, 0xff, 0xff);
-        s.tabText = QColor(0x3b, 0x3b, 0x3b);
-        s.groupCaption = QColor(0x5c, 0x5c, 0x5c);
-        s.buttonHover = QColor(0xfc, 0xe9, 0xa6);
-        s.buttonPressed = QColor(0xf8, 0xcd, 0x6b);
-        s.mdiBackground = QColor(0xd4, 0xd7, 0xdc);
-        s.statusTop = QColor(0xf0, 0xf1, 0xf3);
-        s.statusBottom = QColor(0xdc, 0xdf, 0xe3);
-        s.statusText = QColor(0x3b, 0x3b, 0x3b);
-        break;
-    case 4: // flat, white and light grey
-        s.flat = true;
-        s.pagerTop = s.pagerBottom = QColor(0xff, 0xff, 0xff);
-        s.tabRow = QColor(0xff, 0xff, 0xff);
-        s.pagerBorder = QColor(0xd4, 0xd4, 0xd4);
-        s.tabSelected = QColor(0xff, 0xff, 0xff);
-        s.tabText = QColor(0x44, 0x44, 0x44);
-        s.groupCaption = QColor(0x66, 0x66, 0x66);
-        s.buttonHover = QColor(0xe5, 0xf1, 0xfb);
-        s.buttonPressed = QColor(0xcd, 0xe6, 0xf7);
-        s.mdiBackground = QColor(0xf3, 0xf3, 0xf3);
-        s.statusTop = s.statusBottom = QColor(0xf3, 0xf3, 0xf3);
-        s.statusText = QColor(0x44, 0x44, 0x44);
-        break;
-    default: // 5: flat, grey
-        s.flat = true;
-        s.pagerTop = s.pagerBottom = QColor(0xe3, 0xe3, 0xe3);
-        s.tabRow = QColor(0xc8, 0xc8, 0xc8);
-        s.pagerBorder = QColor(0xab, 0xab, 0xab);
-        s.tabSelected = QColor(0xf3, 0xf3, 0xf3);
-        s.tabText = QColor(0x26, 0x26, 0x26);
-        s.groupCaption = QColor(0x44, 0x44, 0x44);
-        s.buttonHover = QColor(0xd5, 0xe1, 0xf2);
-        s.buttonPressed = QColor(0xa3, 0xbd, 0xe3);
-        s.mdiBackground = QColor(0xc6, 0xc6, 0xc6);
-        s.statusTop = s.statusBottom = QColor(0xd4, 0xd4, 0xd4);
-        s.statusText = QColor(0x26, 0x26, 0x26);
-        break;
-    }
+    s.tabRow = QColor(c.tabRow);
+    s.pagerTop = QColor(c.pagerTop);
+    s.pagerBottom = QColor(c.pagerBottom);
+    s.pagerBorder = QColor(c.pagerBorder);
+    s.tabSelected = QColor(c.tabSelected);
+    s.tabText = QColor(c.tabText);
+    s.groupCaption = QColor(c.groupCaption);
+    s.buttonHover = QColor(c.buttonHover);
+    s.buttonPressed = QColor(c.buttonPressed);
+    s.mdiBackground = QColor(c.mdiBackground);
+    s.statusTop = QColor(c.statusTop);
+    s.statusBottom = QColor(c.statusBottom);
+    s.statusText = QColor(c.statusText);
+    s.flat = c.flat;
     return s;
 }
 

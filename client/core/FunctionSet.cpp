@@ -128,70 +128,44 @@ bool TransControl(int kind, int op)
     int picture = gate().picture;
     auto readingOrIdle = [&c] { return c.trReading().active() ? 1 : 0; };
 
+    // A start leaves an active transaction running (a busy writer was settled above).
+    db::Transaction *tr = nullptr;
+    int busyPicture = 0;
     switch (kind) {
-    case tkReading: {
-        db::Transaction &tr = c.trReading();
-        if (op == toStart) {
-            if (!tr.active()) {
-                if (!startTransaction(c, tr, kind))
-                    return false;
-                countStart(c, kind);
-                picture = 1;
-            }
-        } else if (op == toFinish) {
-            if (tr.active())
-                tr.commit();
-            picture = 0;
-        } else if (op == toAbandon) {
-            if (tr.active())
-                tr.rollback();
-            countError(c);
-            picture = 0;
-        }
+    case tkReading:
+        tr = &c.trReading();
+        busyPicture = 1;
         break;
-    }
-    case tkWriting: {
-        db::Transaction &tr = c.trWriting();
-        if (op == toStart) {
-            if (!startTransaction(c, tr, kind))
-                return false;
-            countStart(c, kind);
-            picture = 2;
-        } else if (op == toFinish) {
-            if (tr.active())
-                tr.commit();
-            picture = readingOrIdle();
-        } else if (op == toAbandon) {
-            if (tr.active())
-                tr.rollback();
-            countError(c);
-            picture = readingOrIdle();
-        }
+    case tkWriting:
+        tr = &c.trWriting();
+        busyPicture = 2;
         break;
-    }
-    case tkSnapShot: {
-        db::Transaction &tr = c.trSnapShot();
-        if (op == toStart) {
-            if (!tr.active()) {
-                if (!startTransaction(c, tr, kind))
-                    return false;
-                countStart(c, kind);
-                picture = 3;
-            }
-        } else if (op == toFinish) {
-            if (tr.active())
-                tr.commit();
-            picture = readingOrIdle();
-        } else if (op == toAbandon) {
-            if (tr.active())
-                tr.rollback();
-            countError(c);
-            picture = readingOrIdle();
-        }
+    case tkSnapShot:
+        tr = &c.trSnapShot();
+        busyPicture = 3;
         break;
-    }
     default:
         break;
+    }
+    if (tr) {
+        if (op == toStart) {
+            if (!tr->active()) {
+                if (!startTransaction(c, *tr, kind))
+                    return false;
+                countStart(c, kind);
+                picture = busyPicture;
+            }
+        } else if (op == toFinish || op == toAbandon) {
+            if (tr->active()) {
+                if (op == toFinish)
+                    tr->commit();
+                else
+                    tr->rollback();
+            }
+            if (op == toAbandon)
+                countError(c);
+            picture = kind == tkReading ? 0 : readingOrIdle();
+        }
     }
     gate().picture = picture;
     c.setDatabasePicture(picture);

@@ -291,27 +291,28 @@ void TfrmMain::createActions()
         r.journalParam.FilterValue = AppParam.JrnlFilterValue;
         openChild(QStringLiteral("acJournal"), r);
     });
-    auto unitsAction = [this](const char *name, TUnitsType type) {
-        connect(action(QString::fromLatin1(name)), &QAction::triggered, this, [this, name, type] {
-            ChildRequest r;
-            r.kind = ChildKind::Units;
-            r.unitsType = type;
-            openChild(QString::fromLatin1(name), r);
-        });
+    // Reference books: the request is the same on every trigger.
+    auto referenceAction = [this](const char *name, const ChildRequest &r) {
+        connect(action(QString::fromLatin1(name)), &QAction::triggered, this,
+                [this, name, r] { openChild(QString::fromLatin1(name), r); });
     };
-    unitsAction("acUnits", utUnits);
-    unitsAction("acWarranty", utWarranty);
-    auto personAction = [this](const char *name, TPersonType type) {
-        connect(action(QString::fromLatin1(name)), &QAction::triggered, this, [this, name, type] {
-            ChildRequest r;
-            r.kind = ChildKind::Person;
-            r.personType = type;
-            openChild(QString::fromLatin1(name), r);
-        });
+    auto units = [](TUnitsType type) {
+        ChildRequest r;
+        r.kind = ChildKind::Units;
+        r.unitsType = type;
+        return r;
     };
-    personAction("acSuppliers", ptSuppliers);
-    personAction("acBuyers", ptBuyers);
-    personAction("acMyOrg", ptMyOrg);
+    auto persons = [](TPersonType type) {
+        ChildRequest r;
+        r.kind = ChildKind::Person;
+        r.personType = type;
+        return r;
+    };
+    referenceAction("acUnits", units(utUnits));
+    referenceAction("acWarranty", units(utWarranty));
+    referenceAction("acSuppliers", persons(ptSuppliers));
+    referenceAction("acBuyers", persons(ptBuyers));
+    referenceAction("acMyOrg", persons(ptMyOrg));
 
     const std::pair<const char *, CommandKind> commands[] = {
         {"acPriceList", CommandKind::PriceList},   {"acStoreAmount", CommandKind::StoreAmount},

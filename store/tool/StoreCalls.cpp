@@ -147,10 +147,11 @@ int StoreCalls::addPerson(int group, const PersonCard &c)
     return q.value(QStringLiteral("VID")).toInt();
 }
 
-int StoreCalls::addUnit(const QString &name)
+// Units and warranty terms are edited by procedures of one contract.
+int StoreCalls::addNamedReference(const char *key, const QString &procedure, const QString &name)
 {
-    auto &q = statement("unit", {QStringLiteral("execute procedure PUNITS_EDITUNITS"),
-                                 QStringLiteral("(:VIN_ID,:VIN_NAME,:VIN_ACTION)")});
+    auto &q = statement(key, {QStringLiteral("execute procedure ") + procedure,
+                              QStringLiteral("(:VIN_ID,:VIN_NAME,:VIN_ACTION)")});
     q.setParam(QStringLiteral("VIN_ID"), -1);
     q.setParam(QStringLiteral("VIN_NAME"), name);
     q.setParam(QStringLiteral("VIN_ACTION"), 1);
@@ -158,15 +159,14 @@ int StoreCalls::addUnit(const QString &name)
     return q.value(QStringLiteral("VOUT_ID")).toInt();
 }
 
+int StoreCalls::addUnit(const QString &name)
+{
+    return addNamedReference("unit", QStringLiteral("PUNITS_EDITUNITS"), name);
+}
+
 int StoreCalls::addWarranty(const QString &name)
 {
-    auto &q = statement("warranty", {QStringLiteral("execute procedure PWARRANTY_EDITWARRANTY"),
-                                     QStringLiteral("(:VIN_ID,:VIN_NAME,:VIN_ACTION)")});
-    q.setParam(QStringLiteral("VIN_ID"), -1);
-    q.setParam(QStringLiteral("VIN_NAME"), name);
-    q.setParam(QStringLiteral("VIN_ACTION"), 1);
-    q.execute();
-    return q.value(QStringLiteral("VOUT_ID")).toInt();
+    return addNamedReference("warranty", QStringLiteral("PWARRANTY_EDITWARRANTY"), name);
 }
 
 int StoreCalls::addCashdesk(const QString &name, const QString &comment)

@@ -104,6 +104,7 @@ public:
 
 private:
     db::Query &statement(const char *key, const QStringList &lines);
+    int addNamedReference(const char *key, const QString &procedure, const QString &name);
 
     struct Stat {
         long long calls = 0;

@@ -23,15 +23,7 @@ protected:
 
     Session &s() { return *seller.session; }
 
-    // The journal's row of a document.
-    Row titleOf(qint64 docId)
-    {
-        for (const Row &r : titles(s(), QDate::currentDate(), QDate::currentDate(), 0, 0, seller.id))
-            if (r.value("VID").toInt64() == docId)
-                return r;
-        ADD_FAILURE() << "document " << docId << " is not in the journal";
-        return {};
-    }
+    Row titleOf(qint64 docId) { return journalRow(s(), seller.id, docId); }
 
     Row goodsRow(int goodsId)
     {

@@ -363,6 +363,15 @@ Rows StoreTest::titles(Session &s, const QDate &from, const QDate &to, int metho
                      {"VIN_USERID", userId}});
 }
 
+Row StoreTest::journalRow(Session &s, int userId, qint64 docId)
+{
+    for (const Row &r : titles(s, QDate::currentDate(), QDate::currentDate(), 0, 0, userId))
+        if (r.value("VID").toInt64() == docId)
+            return r;
+    ADD_FAILURE() << "document " << docId << " is not in the journal";
+    return {};
+}
+
 static const QStringList kEditPayment{"execute procedure PPAYMENTS_EDITPAYMENT",
                                       "(:VIN_ACT,:VIN_ID,:VIN_TYPE,:VIN_DOCID,",
                                       ":VIN_DATE,:VIN_SUMM,:VIN_COMMENT,:VIN_USER)"};

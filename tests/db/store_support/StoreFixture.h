@@ -114,6 +114,8 @@ protected:
     Rows goodsList(Session &s, int currId, const QString &findText = {}, int available = 0, int showDel = 0);
     Rows titles(Session &s, const QDate &from, const QDate &to, int method, int value, int userId,
                 int showDel = 0);
+    // Today's journal row of a document as the user sees it; a failure (and an empty row) when it is missing.
+    Row journalRow(Session &s, int userId, qint64 docId);
     qint64 addPayment(Session &s, int type, qint64 docId, const QDate &date, db::Money summ,
                       const QString &comment, int userId);
     void removePayment(Session &s, qint64 paymentId, qint64 docId, db::Money summ, int userId);
