@@ -175,6 +175,8 @@ TEST_F(Catalogue, FindModes)
         {"item code that is not a number", -3, QStringLiteral("12a"), {}},
         {"name in other letter case", -4, QStringLiteral("ЁЛОЧКА"), {milk}},
         {"name part", -4, QStringLiteral("ефи"), {kefir}},
+        {"name in lower case, hidden item left out", -4, QStringLiteral("молоко"), {milk}},
+        {"lower-case ё finds Ё", -4, QStringLiteral("ёлочка"), {milk}},
         {"article prefix in any case", -5, QStringLiteral("ML-1"), {kefir, milk}},
         {"empty text finds nothing", -4, QString(), {}},
     };
