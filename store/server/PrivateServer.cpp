@@ -134,9 +134,15 @@ void prepareRoot(const QString &root, int port, const QString &password)
     writeText(dir.filePath(QStringLiteral("databases.conf")),
               QStringLiteral("security.db = %1\n{\n  RemoteAccess = false\n}\n").arg(security).toUtf8());
 
-    QFile::remove(security);
-    const QString script = QStringLiteral("create database '%1';\ncreate user SYSDBA password '%2';\ncommit;\nquit;\n")
-                               .arg(quoteLiteral(security), quoteLiteral(password));
+    // The accounts made on an earlier run (the demo's shop users) live in the
+    // security database, so it is kept; only SYSDBA gets this run's password.
+    QString script;
+    if (QFile::exists(security))
+        script = QStringLiteral("connect '%1';\ncreate or alter user SYSDBA password '%2';\ncommit;\nquit;\n")
+                     .arg(quoteLiteral(security), quoteLiteral(password));
+    else
+        script = QStringLiteral("create database '%1';\ncreate user SYSDBA password '%2';\ncommit;\nquit;\n")
+                     .arg(quoteLiteral(security), quoteLiteral(password));
     runProcess(kIsql, {QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-q")},
                serverEnvironment(root), script.toUtf8());
 }
