@@ -802,6 +802,16 @@ bool TfrmMain::GetDBParam()
 
     db::Query &q = *qryReading_;
     bool unknownUser = false;
+    // Any failure of the load ends the program through its normal closing.
+    auto failLoad = [this] {
+        TransControl(tkReading, toAbandon);
+        widgets::dialogs().error(
+            kReadCaption,
+            QStringLiteral(
+                "Не удалось загрузить параметры пользователя.\rРабота программы будет завершена."));
+        close();
+        return false;
+    };
     try {
         q.close();
         q.setSql(QStringLiteral("SELECT * FROM PUSERS_GETUSER(:VIN_LOGIN)"));
@@ -850,36 +860,17 @@ bool TfrmMain::GetDBParam()
             TransControl(tkReading, toAbandon);
             return false;
         }
-        unknownUser = false;
-        TransControl(tkReading, toAbandon);
-        widgets::dialogs().error(
-            kReadCaption,
-            QStringLiteral(
-                "Не удалось загрузить параметры пользователя.\rРабота программы будет завершена."));
-        close();
-        return false;
+        return failLoad();
     } catch (const RightsError &) {
         q.close();
-        TransControl(tkReading, toAbandon);
-        widgets::dialogs().error(
-            kReadCaption,
-            QStringLiteral(
-                "Не удалось загрузить параметры пользователя.\rРабота программы будет завершена."));
-        close();
-        return false;
+        return failLoad();
     }
 
     if (unknownUser) {
         widgets::dialogs().error(
             kReadCaption,
             QStringLiteral("Данные пользователя не обнаружены!\rРабота программы будет завершена."));
-        TransControl(tkReading, toAbandon);
-        widgets::dialogs().error(
-            kReadCaption,
-            QStringLiteral(
-                "Не удалось загрузить параметры пользователя.\rРабота программы будет завершена."));
-        close();
-        return false;
+        return failLoad();
     }
 
     displayName_ =

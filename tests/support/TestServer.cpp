@@ -1,5 +1,8 @@
 #include "tests/support/TestServer.h"
 
+#include "database/Query.h"
+#include "database/Transaction.h"
+
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDir>
@@ -45,6 +48,16 @@ std::unique_ptr<db::Database> createEmptyDatabase(QString *path)
     if (path)
         *path = file;
     return db;
+}
+
+void execute(db::Database &db, const QString &sql)
+{
+    db::Transaction tr(db);
+    tr.start();
+    db::Query q(db, tr);
+    q.setSql(sql);
+    q.execute();
+    tr.commit();
 }
 
 std::unique_ptr<db::Database> connectTo(const QString &path, const QStringList &params)

@@ -23,6 +23,9 @@ QStringList sysdbaParams(const QString &charset = QStringLiteral("WIN1251"));
 // connected as SYSDBA; its file path goes to *path when given.
 std::unique_ptr<db::Database> createEmptyDatabase(QString *path = nullptr);
 
+// Runs one statement in a transaction of its own and commits it.
+void execute(db::Database &db, const QString &sql);
+
 // A connection to `path` on the private server with the given lines.
 std::unique_ptr<db::Database> connectTo(const QString &path, const QStringList &params);
 

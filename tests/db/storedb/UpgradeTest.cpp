@@ -31,16 +31,6 @@ db::ResultSet select(db::Database &db, const QString &sql)
     return rows;
 }
 
-void run(db::Database &db, const QString &sql)
-{
-    db::Transaction tr(db);
-    tr.start();
-    db::Query q(db, tr);
-    q.setSql(sql);
-    q.execute();
-    tr.commit();
-}
-
 bool hasColumn(db::Database &db, const char *table, const char *column)
 {
     return !select(db, QStringLiteral("SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = '%1' "
@@ -118,7 +108,7 @@ TEST(Upgrade, RefusesANewerDatabaseOrAGapBeforeChangingAnything)
     EXPECT_EQ(readSchemaVersion(*db), 0);
     EXPECT_EQ(notes(*db).at(0), QStringLiteral("  Первая запись; с точкой с запятой  "));
 
-    run(*db, QStringLiteral("UPDATE TCONFIG SET FVALUE = '3' WHERE FKEY = 'SYSTEM_VERSION'"));
+    test::execute(*db, QStringLiteral("UPDATE TCONFIG SET FVALUE = '3' WHERE FKEY = 'SYSTEM_VERSION'"));
     try {
         upgradeStoreDatabase(*db, fixture(QStringLiteral("upgrade")), 2);
         FAIL() << "a newer database was upgraded";
@@ -147,8 +137,8 @@ TEST(StoredbTool, UpgradeRefusesADatabaseNewerThanTheTool)
 
     {
         auto db = test::connectTo(path, test::sysdbaParams());
-        run(*db, QStringLiteral("UPDATE TCONFIG SET FVALUE = '%1' WHERE FKEY = 'SYSTEM_VERSION'")
-                     .arg(kSchemaVersion + 1));
+        test::execute(*db, QStringLiteral("UPDATE TCONFIG SET FVALUE = '%1' WHERE FKEY = 'SYSTEM_VERSION'")
+                               .arg(kSchemaVersion + 1));
     }
     EXPECT_EQ(runTool(&errors), 1);
     EXPECT_TRUE(errors.contains(QStringLiteral("newer"))) << errors.toStdString();

@@ -105,17 +105,7 @@ protected:
             "suspend;\nend",
         };
         for (const char *sql : ddl)
-            exec(*admin, QString::fromUtf8(sql));
-    }
-
-    static void exec(db::Database &db, const QString &sql)
-    {
-        db::Transaction tr(db);
-        tr.start();
-        db::Query q(db, tr);
-        q.setSql(sql);
-        q.execute();
-        tr.commit();
+            velmar::test::execute(*admin, QString::fromUtf8(sql));
     }
 
     void SetUp() override
@@ -133,7 +123,7 @@ protected:
         main_.reset();
     }
 
-    void sql(const QString &text) { exec(main_->database(), text); }
+    void sql(const QString &text) { velmar::test::execute(main_->database(), text); }
     int count(const QString &table)
     {
         db::Transaction tr(main_->database());
