@@ -143,12 +143,11 @@ struct Fixture {
         db->connect();
         // As the client: one long reading transaction, and a writing one per call.
         reading = std::make_unique<db::Transaction>(*db);
-        reading->setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"),
-                            QStringLiteral("nowait"), QStringLiteral("read")});
+        reading->setParams(db::readingParams());
         reading->start();
         writing = std::make_unique<db::Transaction>(*db);
         writing->setParams(
-            {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+            db::writingParams());
         readCalls = std::make_unique<storedb::StoreCalls>(*db, *reading);
         writeCalls = std::make_unique<storedb::StoreCalls>(*db, *writing);
         probe();

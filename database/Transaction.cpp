@@ -247,4 +247,20 @@ void Transaction::touch()
         d_->timer.start(d_->idleMs);
 }
 
+QStringList readingParams()
+{
+    return {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait"),
+            QStringLiteral("read")};
+}
+
+QStringList writingParams()
+{
+    return {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")};
+}
+
+QStringList snapshotParams()
+{
+    return {QStringLiteral("concurrency"), QStringLiteral("nowait"), QStringLiteral("read")};
+}
+
 } // namespace velmar::db

@@ -51,4 +51,9 @@ private:
     std::unique_ptr<TransactionPrivate> d_;
 };
 
+// The parameter lines of the three kinds of transaction every program runs.
+QStringList readingParams();  // read_committed, rec_version, nowait, read
+QStringList writingParams();  // read_committed, rec_version, nowait
+QStringList snapshotParams(); // concurrency, nowait, read (reports see one moment)
+
 } // namespace velmar::db

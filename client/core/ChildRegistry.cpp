@@ -87,20 +87,21 @@ bool ChildRegistry::hasCommand(CommandKind kind) const
     return it != entries().commands.end() && it->second;
 }
 
-QWidget *ChildRegistry::createWindow(const ChildRequest &request, QWidget *mainWindow) const
+QWidget *ChildRegistry::createWindow(const ChildRequest &request, ClientSession &session,
+                                     QWidget *mainWindow) const
 {
     const auto it = entries().windows.find(request.kind);
     if (it == entries().windows.end() || !it->second)
         return nullptr;
-    return it->second(request, mainWindow);
+    return it->second(request, session, mainWindow);
 }
 
-bool ChildRegistry::runCommand(CommandKind kind, QWidget *mainWindow) const
+bool ChildRegistry::runCommand(CommandKind kind, ClientSession &session, QWidget *mainWindow) const
 {
     const auto it = entries().commands.find(kind);
     if (it == entries().commands.end() || !it->second)
         return false;
-    it->second(mainWindow);
+    it->second(session, mainWindow);
     return true;
 }
 

@@ -11,6 +11,8 @@ class QWidget;
 
 namespace velmar::client {
 
+class ClientSession;
+
 // What a document window shows, and in which state.
 enum TDocumType : std::uint8_t {
     dtNone,
@@ -103,10 +105,12 @@ enum class StartupHook { LoadPrintForms, StartBarcodeReader };
 class ChildRegistry : public QObject {
     Q_OBJECT
 public:
-    // Creates the window, gives it the request's parameters and returns it
-    // (a QWidget that also implements TChildWindow); null when it could not open.
-    using Factory = std::function<QWidget *(const ChildRequest &request, QWidget *mainWindow)>;
-    using Command = std::function<void(QWidget *mainWindow)>;
+    // Creates the window on the session, gives it the request's parameters and
+    // returns it (a QWidget that also implements TChildWindow); null when it
+    // could not open.
+    using Factory =
+        std::function<QWidget *(const ChildRequest &request, ClientSession &session, QWidget *mainWindow)>;
+    using Command = std::function<void(ClientSession &session, QWidget *mainWindow)>;
     using Hook = std::function<void(QWidget *mainWindow)>;
 
     static ChildRegistry &instance();
@@ -118,9 +122,9 @@ public:
 
     bool hasWindow(ChildKind kind) const;
     bool hasCommand(CommandKind kind) const;
-    QWidget *createWindow(const ChildRequest &request, QWidget *mainWindow) const;
+    QWidget *createWindow(const ChildRequest &request, ClientSession &session, QWidget *mainWindow) const;
     // False when nothing is registered for the kind.
-    bool runCommand(CommandKind kind, QWidget *mainWindow) const;
+    bool runCommand(CommandKind kind, ClientSession &session, QWidget *mainWindow) const;
     void runHook(StartupHook hook, QWidget *mainWindow) const;
 
 Q_SIGNALS:

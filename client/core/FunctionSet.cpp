@@ -1,12 +1,13 @@
 #include "client/core/FunctionSet.h"
 
-#include "client/core/MainContext.h"
+#include "client/core/ClientSession.h"
 #include "client/core/Notify.h"
 #include "client/core/Session.h"
 #include "database/Database.h"
 #include "database/Errors.h"
 #include "database/Query.h"
 #include "database/Transaction.h"
+#include "store/shared/StoreTexts.h"
 #include "widgets/Dialogs.h"
 
 #include <QAction>
@@ -34,35 +35,36 @@ GateState &gate()
     return s;
 }
 
-void publishHint(MainContext &ctx)
+void publishHint(ClientSession &session)
 {
-    ctx.setDatabaseHint(databaseHintTitle(gate().counters), databaseHintLines(gate().counters));
+    if (SessionFrame *f = session.frame())
+        f->setDatabaseHint(databaseHintTitle(gate().counters), databaseHintLines(gate().counters));
 }
 
 // The connection is gone: tell the user and lock the session.
-bool connectionLost(MainContext *ctx, const QString &detail)
+bool connectionLost(ClientSession *session, const QString &detail)
 {
     ShowNotify(nkConnection, detail, nbOk);
-    if (ctx)
-        ctx->lockSession();
+    if (session && session->frame())
+        session->frame()->lockSession();
     return false;
 }
 
 // Starts a transaction; false (and the fault shown) when the server refuses.
-bool startTransaction(MainContext &ctx, db::Transaction &tr, int kind)
+bool startTransaction(ClientSession &session, db::Transaction &tr, TransKind kind)
 {
     try {
         tr.start();
         return true;
     } catch (const db::ConnectionLostError &e) {
-        return connectionLost(&ctx, e.message());
+        return connectionLost(&session, e.message());
     } catch (const db::DbError &e) {
         ShowNotify(kind == tkWriting ? nkWrite : nkRead, e.message(), nbOk);
         return false;
     }
 }
 
-void countStart(MainContext &ctx, int kind)
+void countStart(ClientSession &session, TransKind kind)
 {
     TransCounters &c = gate().counters;
     ++c.started;
@@ -70,13 +72,26 @@ void countStart(MainContext &ctx, int kind)
         ++c.writing;
     else
         ++c.reading;
-    publishHint(ctx);
+    publishHint(session);
 }
 
-void countError(MainContext &ctx)
+void countError(ClientSession &session)
 {
     ++gate().counters.errors;
-    publishHint(ctx);
+    publishHint(session);
+}
+
+db::Transaction &transaction(ClientSession &session, TransKind kind)
+{
+    switch (kind) {
+    case tkWriting:
+        return session.trWriting();
+    case tkSnapShot:
+        return session.trSnapShot();
+    case tkReading:
+        break;
+    }
+    return session.trReading();
 }
 
 } // namespace
@@ -108,14 +123,14 @@ void resetTransControlForTest()
     gate() = GateState{};
 }
 
-bool TransControl(int kind, int op)
+bool TransControl(TransKind kind, TransOp op)
 {
-    MainContext *ctx = mainContext();
+    ClientSession *session = currentSession();
     for (;;) {
-        if (!ctx || !ctx->database().connected())
-            return connectionLost(ctx, QStringLiteral("Database state is not connect"));
+        if (!session || !session->database().connected())
+            return connectionLost(session, QStringLiteral("Database state is not connect"));
         // A second writer waits for the user's decision, never for the other transaction.
-        if (kind == tkWriting && op == toStart && ctx->trWriting().active()) {
+        if (kind == tkWriting && op == toStart && session->trWriting().active()) {
             if (ShowNotify(nkWriteBusy, QStringLiteral("Writing transaction is run"), nbRetryCancel) !=
                 Button::Retry)
                 return false;
@@ -124,52 +139,78 @@ bool TransControl(int kind, int op)
         break;
     }
 
-    MainContext &c = *ctx;
+    ClientSession &s = *session;
+    db::Transaction &tr = transaction(s, kind);
     int picture = gate().picture;
-    auto readingOrIdle = [&c] { return c.trReading().active() ? 1 : 0; };
-
-    // A start leaves an active transaction running (a busy writer was settled above).
-    db::Transaction *tr = nullptr;
-    int busyPicture = 0;
-    switch (kind) {
-    case tkReading:
-        tr = &c.trReading();
-        busyPicture = 1;
-        break;
-    case tkWriting:
-        tr = &c.trWriting();
-        busyPicture = 2;
-        break;
-    case tkSnapShot:
-        tr = &c.trSnapShot();
-        busyPicture = 3;
-        break;
-    default:
-        break;
-    }
-    if (tr) {
-        if (op == toStart) {
-            if (!tr->active()) {
-                if (!startTransaction(c, *tr, kind))
-                    return false;
-                countStart(c, kind);
-                picture = busyPicture;
-            }
-        } else if (op == toFinish || op == toAbandon) {
-            if (tr->active()) {
-                if (op == toFinish)
-                    tr->commit();
-                else
-                    tr->rollback();
-            }
-            if (op == toAbandon)
-                countError(c);
-            picture = kind == tkReading ? 0 : readingOrIdle();
+    if (op == toStart) {
+        // A start leaves an active transaction running (a busy writer was settled above).
+        if (!tr.active()) {
+            if (!startTransaction(s, tr, kind))
+                return false;
+            countStart(s, kind);
+            picture = kind == tkReading ? 1 : kind == tkWriting ? 2 : 3;
         }
+    } else {
+        if (tr.active()) {
+            if (op == toFinish)
+                tr.commit();
+            else
+                tr.rollback();
+        }
+        if (op == toAbandon)
+            countError(s);
+        picture = kind == tkReading ? 0 : (s.trReading().active() ? 1 : 0);
     }
     gate().picture = picture;
-    c.setDatabasePicture(picture);
+    if (SessionFrame *f = s.frame())
+        f->setDatabasePicture(picture);
     return true;
+}
+
+namespace {
+
+// Ends a failed unit of work: abandons its transaction and tells the user,
+// once. With the connection gone the gate itself reports it and locks.
+void failUnit(TransKind kind, NotifyKind failure, const QString &message)
+{
+    ClientSession *session = currentSession();
+    const bool connected = session && session->database().connected();
+    try {
+        TransControl(kind, toAbandon);
+    } catch (const db::DbError &) {
+        // The rollback failed: the transaction is given up all the same.
+    }
+    if (connected)
+        ShowNotify(failure, message, nbOk);
+}
+
+} // namespace
+
+bool gateRead(const std::function<void()> &work, TransKind kind)
+{
+    if (!TransControl(kind, toStart))
+        return false;
+    try {
+        work();
+        return true;
+    } catch (const db::DbError &e) {
+        failUnit(kind, nkRead, e.message());
+        return false;
+    }
+}
+
+bool gateWrite(const std::function<void()> &work, NotifyKind failure)
+{
+    if (!TransControl(tkWriting, toStart))
+        return false;
+    try {
+        work();
+        TransControl(tkWriting, toFinish);
+        return true;
+    } catch (const db::DbError &e) {
+        failUnit(tkWriting, failure, e.message());
+        return false;
+    }
 }
 
 // ---- Status bar message ---------------------------------------------------------
@@ -204,8 +245,9 @@ StatusMessage parseStatusHtml(const QString &html)
 
 void ShowStatus(const QString &text, std::uint32_t color)
 {
-    if (MainContext *ctx = mainContext())
-        ctx->setStatusText(statusHtml(text, color));
+    ClientSession *session = currentSession();
+    if (session && session->frame())
+        session->frame()->setStatusText(statusHtml(text, color));
 }
 
 // ---- Balloon hint -------------------------------------------------------------------
@@ -462,7 +504,7 @@ UnitsLists &lists()
     return l;
 }
 
-void readNames(db::Query &q, const QString &sql, const QString &nameColumn, IdNameList &into)
+void readNames(db::Query &q, const QStringList &sql, const QString &nameColumn, IdNameList &into)
 {
     q.close();
     q.setSql(sql);
@@ -511,15 +553,14 @@ void LoadUnitsLists(bool force)
         return;
     if (!TransControl(tkReading, toStart))
         return;
-    MainContext &ctx = *mainContext();
+    ClientSession &ctx = *currentSession();
     lists().units.clear();
     lists().warranty.clear();
     lists().loaded = false;
     db::Query &q = ctx.qryReading();
     try {
-        readNames(q, QStringLiteral("SELECT * FROM TUNITS"), QStringLiteral("FUNITNAME"), lists().units);
-        readNames(q, QStringLiteral("SELECT * FROM TWARRANTY"), QStringLiteral("FWARRANTYNAME"),
-                  lists().warranty);
+        readNames(q, store::callText(store::Call::Units), QStringLiteral("FUNITNAME"), lists().units);
+        readNames(q, store::callText(store::Call::Warranty), QStringLiteral("FWARRANTYNAME"), lists().warranty);
         lists().loaded = true;
     } catch (const db::DbError &e) {
         closeQuietly(q);
@@ -534,12 +575,12 @@ bool LoadRequisites(int partnerId)
 {
     if (!TransControl(tkReading, toStart))
         return false;
-    MainContext &ctx = *mainContext();
+    ClientSession &ctx = *currentSession();
     if (partnerId != 0 && AppParam.DefMyOrg == 0) {
         db::Query &q = ctx.qryMyOrg();
         try {
             q.close();
-            q.setSql(QStringLiteral("SELECT * FROM PPERSON_GETPERSON (:VIN_SHOWDELETED,:VIN_GROUP)"));
+            q.setSql(store::callText(store::Call::PersonsForRequisites));
             q.setParam(QStringLiteral("VIN_SHOWDELETED"), int(AppParam.ShowDelPerson));
             q.setParam(QStringLiteral("VIN_GROUP"), 0);
             const db::ResultSet rows = q.fetchAll();
@@ -559,7 +600,7 @@ bool LoadRequisites(int partnerId)
         if (!ctx.trReading().active() && !TransControl(tkReading, toStart))
             return false;
     }
-    const QString sql = QStringLiteral("SELECT * FROM PPERSON_GETPERSONPARAM (:VIN_ID) ");
+    const QStringList &sql = store::callText(store::Call::PersonParam);
     try {
         db::Query &my = ctx.qryMyOrg();
         my.close();

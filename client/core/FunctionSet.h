@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/core/Notify.h"
 #include "database/Money.h"
 
 #include <QColor>
@@ -7,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 
 class QAction;
 class QWidget;
@@ -15,15 +17,26 @@ namespace velmar::client {
 
 // ---- Transaction gate --------------------------------------------------
 // Every database call of the client is bracketed by TransControl, working on
-// mainContext(). Kind: 0 reading, 1 writing, 2 snapshot. Op: 0 start,
-// 1 finish (commit), 2 abandon (roll back, counts an error).
+// currentSession(). Start leaves an active transaction running; finish
+// commits; abandon rolls back and counts an error.
 // False when the connection is gone (notification kind 1 shown, session
 // locked), when a second writer is cancelled by the user, or when the
 // transaction cannot be started (the fault is shown as kind 2 or 3).
 // Errors of a commit or rollback are not caught: they reach the caller.
-enum TransKind { tkReading = 0, tkWriting = 1, tkSnapShot = 2 };
-enum TransOp { toStart = 0, toFinish = 1, toAbandon = 2 };
-bool TransControl(int kind, int op);
+enum TransKind : int { tkReading = 0, tkWriting = 1, tkSnapShot = 2 };
+enum TransOp : int { toStart = 0, toFinish = 1, toAbandon = 2 };
+bool TransControl(TransKind kind, TransOp op);
+
+// One unit of reading through the gate: starts the transaction, runs work.
+// On a database error the transaction is abandoned and notification kind 2
+// shows the database's message (a lost connection is reported once, as kind 1,
+// and locks the session). Reading transactions stay open; their idle timers
+// commit them. True when work ran to its end.
+bool gateRead(const std::function<void()> &work, TransKind kind = tkReading);
+// One unit of writing: starts the writing transaction, runs work, commits. On
+// an error it rolls back and shows the notification of the given kind (3 by
+// default; 5 for a removal, 7 for an execution). True when committed.
+bool gateWrite(const std::function<void()> &work, NotifyKind failure = nkWrite);
 
 // Process-wide counters, shown in the database panel's hint; never reset.
 struct TransCounters {

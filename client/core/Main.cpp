@@ -1,6 +1,7 @@
 #include "client/core/Main.h"
 
 #include "client/core/ColorScheme.h"
+#include "client/core/Commands.h"
 #include "client/core/FunctionSet.h"
 #include "client/core/Notify.h"
 #include "client/core/Pictures.h"
@@ -10,6 +11,7 @@
 #include "platform/Keyboard.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
+#include "store/shared/StoreTexts.h"
 #include "widgets/Dialogs.h"
 
 #include <QAction>
@@ -35,85 +37,6 @@ namespace {
 const QString kReadCaption = QStringLiteral("Чтение параметров");
 const QString kCloseCaption = QStringLiteral("Завершение работы");
 
-struct ActionDef {
-    const char *name;
-    const char *hint; // short part | long part
-    const char *shortcut;
-    const char *picture;
-};
-
-// The commands of the main window; the first 23 follow the user's rights.
-const ActionDef kActions[] = {
-    {"acJournal", "Журнал документов | Отображает журнал уже созданных документов", "Ctrl+J", "journal"},
-    {"acSale", "Документ: Реализация товара", "Ctrl+N", "sale"},
-    {"acReturn", "Документ: Возврат от покупателя", "Ctrl+R", "return"},
-    {"acSupply", "Документ: Поступление ТМЦ", "Ctrl+I", "supply"},
-    {"acReValuation", "Документ: Переоценка товара", "", "revaluation"},
-    {"acWriteOff", "Документ: Списание ТМЦ", "", "writeoff"},
-    {"acPack", "Документ: Комплектация товаров", "", "pack"},
-    {"acSample", "Документ: Шаблонная сборка", "", "sample"},
-    {"acGoods", "Справочник: Номенклатура", "Ctrl+G", "goods"},
-    {"acUnits", "Справочник: Единицы измерения", "", "units"},
-    {"acWarranty", "Справочник: Гарантийные сроки товара", "", "warranty"},
-    {"acSuppliers", "Справочник: Поставщики", "", "suppliers"},
-    {"acBuyers", "Справочник: Покупатели", "", "buyers"},
-    {"acMyOrg", "Справочник: Моя организация", "", "myorg"},
-    {"acPriceLabel", "Печать ценников", "Ctrl+L", "pricelabel"},
-    {"acPriceList", "Прайс-лист", "", "pricelist"},
-    {"acStoreAmount", "Остатки на складе", "", "storeamount"},
-    {"acReportSale", "Отчет продаж", "", "reportsale"},
-    {"acReportNeed", "Необходимость закупок", "", "reportneed"},
-    {"acReportMove", "Движение товара", "", "reportmove"},
-    {"acReportCashdesk", "Отчет по кассе", "", "reportcashdesk"},
-    {"acSettings", "Настройка внешнего вида", "", "settings"},
-    {"acBarCode", "Настройка сканера штрих-кода", "", "barcode"},
-    {"acLockUser", "Блокировать пользователя", "Ctrl+Alt+L", "lock"},
-    {"acRunCalc", "Запустить калькулятор", "Ctrl+K", "calc"},
-    {"acRunHelp", "Помощь", "F1", "help"},
-};
-
-struct PagerDef {
-    const char *page;
-    const char *toolBar;
-    const char *caption;
-    std::initializer_list<const char *> actions;
-};
-
-const PagerDef kPager[] = {
-    {"&Документы", "tbJournal", "Журнал", {"acJournal"}},
-    {"&Документы", "tbSale", "Продажа", {"acSale", "acReturn"}},
-    {"&Документы", "tbManage", "Управление", {"acSupply", "acReValuation", "acWriteOff"}},
-    {"&Документы", "tbAssembly", "Сборка", {"acPack", "acSample"}},
-    {"&Справочники", "tbGoods", "Номенклатура", {"acGoods", "acUnits", "acWarranty"}},
-    {"&Справочники", "tbPerson", "Контрагенты", {"acSuppliers", "acBuyers", "acMyOrg"}},
-    {"&Справочники", "tbPrint", "Печать", {"acPriceLabel"}},
-    {"&Отчёты", "tbReportStore", "Склад", {"acPriceList", "acStoreAmount"}},
-    {"&Отчёты", "tbReportAnalytics", "Аналитика", {"acReportSale", "acReportNeed", "acReportMove"}},
-    {"&Отчёты", "tbReportCashdesk", "Касса", {"acReportCashdesk"}},
-    {"&Настройки", "tbSettings", "Настройки", {"acSettings"}},
-    {"&Настройки", "tbHardWare", "Оборудование", {"acBarCode"}},
-};
-
-TDocumParam newDocument(TDocumType type, std::int32_t person, std::int8_t settlement)
-{
-    TDocumParam p;
-    p.DocumType = type;
-    p.DocumID = 0;
-    p.DocumState = dsNew;
-    p.PersonID = person;
-    p.DocumDate = QDate::currentDate();
-    p.SettlementType = settlement;
-    return p;
-}
-
-ChildRequest documentRequest(const TDocumParam &p)
-{
-    ChildRequest r;
-    r.kind = ChildKind::Document;
-    r.documParam = p;
-    return r;
-}
-
 const char *databasePictureName(int index)
 {
     switch (index) {
@@ -130,27 +53,12 @@ const char *databasePictureName(int index)
 
 } // namespace
 
-TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
+TfrmMain::TfrmMain(ClientSession &session, QWidget *parent) : QMainWindow(parent), session_(session)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("ВЕЛМАР"));
     setWindowIcon(icon(QStringLiteral("velmar")));
     resize(1007, 521);
-
-    IBDatabase = std::make_unique<db::Database>();
-    trReading_ = std::make_unique<db::Transaction>(*IBDatabase);
-    trReading_->setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"),
-                           QStringLiteral("nowait"), QStringLiteral("read")});
-    trWriting_ = std::make_unique<db::Transaction>(*IBDatabase);
-    trWriting_->setParams(
-        {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
-    trSnapShot_ = std::make_unique<db::Transaction>(*IBDatabase);
-    trSnapShot_->setParams({QStringLiteral("concurrency"), QStringLiteral("nowait"), QStringLiteral("read")});
-    qryReading_ = std::make_unique<db::Query>(*IBDatabase, *trReading_);
-    qrySnapShot_ = std::make_unique<db::Query>(*IBDatabase, *trSnapShot_);
-    qryMyOrg_ = std::make_unique<db::Query>(*IBDatabase, *trReading_);
-    qryParner_ = std::make_unique<db::Query>(*IBDatabase, *trReading_);
-    sqlWriting_ = std::make_unique<db::Statement>(*IBDatabase, *trWriting_);
 
     createActions();
     createPager();
@@ -198,7 +106,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     createStatusBar();
     createWindowMenu();
 
-    setMainContext(this);
+    session_.setFrame(this);
     connect(&ChildRegistry::instance(), &ChildRegistry::changed, this, &TfrmMain::updateCommandAvailability);
     qApp->installEventFilter(this);
 
@@ -211,27 +119,15 @@ TfrmMain::~TfrmMain()
     statusTimer_.stop();
     clearUnitsLists();
     qApp->removeEventFilter(this);
-    if (mainContext() == this)
-        setMainContext(nullptr);
-    // The children go first: they may hold queries on our transactions.
-    delete mdi_;
-    mdi_ = nullptr;
-    sqlWriting_.reset();
-    qryParner_.reset();
-    qryMyOrg_.reset();
-    qrySnapShot_.reset();
-    qryReading_.reset();
-    trSnapShot_.reset();
-    trWriting_.reset();
-    trReading_.reset();
-    IBDatabase->disconnect();
+    if (session_.frame() == this)
+        session_.setFrame(nullptr);
 }
 
 void TfrmMain::createActions()
 {
-    for (const ActionDef &def : kActions) {
+    for (const MainCommand &def : mainCommands()) {
         auto *a = new QAction(this);
-        a->setObjectName(QString::fromLatin1(def.name));
+        a->setObjectName(QString::fromLatin1(def.action));
         const QString hint = QString::fromUtf8(def.hint);
         const int bar = hint.indexOf(QLatin1Char('|'));
         const QString shortHint = (bar < 0 ? hint : hint.left(bar)).trimmed();
@@ -246,108 +142,50 @@ void TfrmMain::createActions()
         addAction(a);
         actions_.append(a);
         actionByName_.insert(a->objectName(), a);
+        connect(a, &QAction::triggered, this, [this, a] { triggerCommand(a); });
     }
-
-    auto docAction = [this](const char *name, TDocumType type, auto person, std::int8_t settlement) {
-        QAction *a = action(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this, [this, a, type, person, settlement] {
-            openChild(a->objectName(), documentRequest(newDocument(type, person(), settlement)));
-        });
-    };
-    auto buyer = [] { return AppParam.DefBuyer; };
-    auto supplier = [] { return AppParam.DefSupplier; };
-    auto myOrg = [] { return AppParam.DefMyOrg; };
-    docAction("acSale", dtSale, buyer, 0);
-    docAction("acReturn", dtReturn, buyer, 0);
-    docAction("acSupply", dtSupply, supplier, -1);
-    docAction("acReValuation", dtReValuation, myOrg, -1);
-    docAction("acWriteOff", dtWriteOff, myOrg, -1);
-    docAction("acPack", dtPack, myOrg, -1);
-    docAction("acSample", dtSample, myOrg, -1);
-
-    connect(action(QStringLiteral("acGoods")), &QAction::triggered, this, [this] {
-        TDocumParam p;
-        p.DocumType = dtCatalog;
-        p.DocumState = dsNone;
-        p.PersonID = -1;
-        p.SettlementType = -1;
-        openChild(QStringLiteral("acGoods"), documentRequest(p));
-    });
-    connect(action(QStringLiteral("acPriceLabel")), &QAction::triggered, this, [this] {
-        TDocumParam p;
-        p.DocumType = dtPrintLabel;
-        p.DocumState = dsNone;
-        p.PersonID = -1;
-        p.DocumDate = QDate::currentDate();
-        p.SettlementType = -1;
-        openChild(QStringLiteral("acPriceLabel"), documentRequest(p));
-    });
-    connect(action(QStringLiteral("acJournal")), &QAction::triggered, this, [this] {
-        ChildRequest r;
-        r.kind = ChildKind::Journal;
-        r.journalParam.StartDate = QDate::currentDate();
-        r.journalParam.EndDate = QDate::currentDate();
-        r.journalParam.FilterMethod = AppParam.JrnlFilterMethod;
-        r.journalParam.FilterValue = AppParam.JrnlFilterValue;
-        openChild(QStringLiteral("acJournal"), r);
-    });
-    // Reference books: the request is the same on every trigger.
-    auto referenceAction = [this](const char *name, const ChildRequest &r) {
-        connect(action(QString::fromLatin1(name)), &QAction::triggered, this,
-                [this, name, r] { openChild(QString::fromLatin1(name), r); });
-    };
-    auto units = [](TUnitsType type) {
-        ChildRequest r;
-        r.kind = ChildKind::Units;
-        r.unitsType = type;
-        return r;
-    };
-    auto persons = [](TPersonType type) {
-        ChildRequest r;
-        r.kind = ChildKind::Person;
-        r.personType = type;
-        return r;
-    };
-    referenceAction("acUnits", units(utUnits));
-    referenceAction("acWarranty", units(utWarranty));
-    referenceAction("acSuppliers", persons(ptSuppliers));
-    referenceAction("acBuyers", persons(ptBuyers));
-    referenceAction("acMyOrg", persons(ptMyOrg));
-
-    const std::pair<const char *, CommandKind> commands[] = {
-        {"acPriceList", CommandKind::PriceList},   {"acStoreAmount", CommandKind::StoreAmount},
-        {"acReportSale", CommandKind::ReportSale}, {"acReportNeed", CommandKind::ReportNeed},
-        {"acReportMove", CommandKind::ReportMove}, {"acReportCashdesk", CommandKind::ReportCashdesk},
-        {"acSettings", CommandKind::Settings},     {"acBarCode", CommandKind::BarCode},
-        {"acRunHelp", CommandKind::About},
-    };
-    for (const auto &[name, kind] : commands) {
-        QAction *a = action(QString::fromLatin1(name));
-        const CommandKind k = kind;
-        connect(a, &QAction::triggered, this, [this, a, k] { runAction(a, [this, k] { runCommand(k); }); });
-    }
-    QAction *lock = action(QStringLiteral("acLockUser"));
-    connect(lock, &QAction::triggered, this,
-            [this, lock] { runAction(lock, [this] { acLockUserExecute(); }); });
-    QAction *calc = action(QStringLiteral("acRunCalc"));
-    connect(calc, &QAction::triggered, this,
-            [this, calc] { runAction(calc, [this] { acRunCalcExecute(); }); });
-
     updateCommandAvailability();
+}
+
+void TfrmMain::triggerCommand(QAction *a)
+{
+    const MainCommand *def = findCommand(a->objectName());
+    if (!def)
+        return;
+    runAction(a, [this, def] {
+        switch (def->does) {
+        case CommandAction::OpenChild:
+            showChild(def->request());
+            break;
+        case CommandAction::RunCommand:
+            ChildRegistry::instance().runCommand(def->command, session_, this);
+            break;
+        case CommandAction::LockUser:
+            acLockUserExecute();
+            break;
+        case CommandAction::RunCalc:
+            acRunCalcExecute();
+            break;
+        }
+    });
 }
 
 void TfrmMain::createPager()
 {
     tbAllItem = new TToolBarPager(this);
     QMap<QString, int> pages;
-    for (const PagerDef &def : kPager) {
+    QMap<QString, TToolBarGroup *> bars;
+    for (const MainCommand &def : mainCommands()) {
+        if (!def.page)
+            continue;
         const QString page = QString::fromUtf8(def.page);
         if (!pages.contains(page))
             pages.insert(page, tbAllItem->addPage(page));
-        TToolBarGroup *bar = tbAllItem->addToolBar(pages.value(page), QString::fromLatin1(def.toolBar),
-                                                   QString::fromUtf8(def.caption));
-        for (const char *name : def.actions)
-            bar->addAction(action(QString::fromLatin1(name)));
+        const QString barName = QString::fromLatin1(def.toolBar);
+        if (!bars.contains(barName))
+            bars.insert(barName,
+                        tbAllItem->addToolBar(pages.value(page), barName, QString::fromUtf8(def.toolBarCaption)));
+        bars.value(barName)->addAction(action(QString::fromLatin1(def.action)));
     }
     connect(tbAllItem, &TToolBarPager::helpClicked, this,
             [this] { action(QStringLiteral("acRunHelp"))->trigger(); });
@@ -421,24 +259,6 @@ void TfrmMain::FormCreate()
     ticker_ = StatusClearTicker(statusHtml_);
     statusTimer_.start();
 
-    trReading_->setIdleTimer(45000);
-    trReading_->setIdleCommits(true);
-    trSnapShot_->setIdleTimer(59000);
-    trSnapShot_->setIdleCommits(true);
-    connect(trReading_.get(), &db::Transaction::idleEnded, this, [] {
-        try {
-            TransControl(tkReading, toFinish);
-        } catch (const db::DbError &) {
-            // A lost connection shows itself at the next database operation.
-        }
-    });
-    connect(trSnapShot_.get(), &db::Transaction::idleEnded, this, [] {
-        try {
-            TransControl(tkSnapShot, toFinish);
-        } catch (const db::DbError &) {
-        }
-    });
-
     clearUnitsLists();
     ChildRegistry::instance().runHook(StartupHook::LoadPrintForms, this);
 
@@ -475,34 +295,14 @@ void TfrmMain::updateCommandAvailability()
 {
     // A command whose window no part of the client provides yet stays disabled, not hidden.
     const ChildRegistry &reg = ChildRegistry::instance();
-    const std::pair<const char *, bool> state[] = {
-        {"acJournal", reg.hasWindow(ChildKind::Journal)},
-        {"acSale", reg.hasWindow(ChildKind::Document)},
-        {"acReturn", reg.hasWindow(ChildKind::Document)},
-        {"acSupply", reg.hasWindow(ChildKind::Document)},
-        {"acReValuation", reg.hasWindow(ChildKind::Document)},
-        {"acWriteOff", reg.hasWindow(ChildKind::Document)},
-        {"acPack", reg.hasWindow(ChildKind::Document)},
-        {"acSample", reg.hasWindow(ChildKind::Document)},
-        {"acGoods", reg.hasWindow(ChildKind::Document)},
-        {"acUnits", reg.hasWindow(ChildKind::Units)},
-        {"acWarranty", reg.hasWindow(ChildKind::Units)},
-        {"acSuppliers", reg.hasWindow(ChildKind::Person)},
-        {"acBuyers", reg.hasWindow(ChildKind::Person)},
-        {"acMyOrg", reg.hasWindow(ChildKind::Person)},
-        {"acPriceLabel", reg.hasWindow(ChildKind::Document)},
-        {"acPriceList", reg.hasCommand(CommandKind::PriceList)},
-        {"acStoreAmount", reg.hasCommand(CommandKind::StoreAmount)},
-        {"acReportSale", reg.hasCommand(CommandKind::ReportSale)},
-        {"acReportNeed", reg.hasCommand(CommandKind::ReportNeed)},
-        {"acReportMove", reg.hasCommand(CommandKind::ReportMove)},
-        {"acReportCashdesk", reg.hasCommand(CommandKind::ReportCashdesk)},
-        {"acSettings", reg.hasCommand(CommandKind::Settings)},
-        {"acBarCode", reg.hasCommand(CommandKind::BarCode)},
-        {"acRunHelp", reg.hasCommand(CommandKind::About)},
-    };
-    for (const auto &[name, enabled] : state)
-        action(QString::fromLatin1(name))->setEnabled(enabled);
+    for (const MainCommand &def : mainCommands()) {
+        bool available = true;
+        if (def.does == CommandAction::OpenChild)
+            available = reg.hasWindow(def.child);
+        else if (def.does == CommandAction::RunCommand)
+            available = reg.hasCommand(def.command);
+        action(QString::fromLatin1(def.action))->setEnabled(available);
+    }
     if (tbAllItem)
         tbAllItem->helpButton()->setEnabled(reg.hasCommand(CommandKind::About));
 }
@@ -517,16 +317,6 @@ void TfrmMain::runAction(QAction *a, const std::function<void()> &run)
     } catch (const db::DbError &e) {
         ShowNotify(nkRead, e.message(), nbOk);
     }
-}
-
-void TfrmMain::openChild(const QString &name, const ChildRequest &request)
-{
-    runAction(action(name), [this, &request] { showChild(request); });
-}
-
-void TfrmMain::runCommand(CommandKind kind)
-{
-    ChildRegistry::instance().runCommand(kind, this);
 }
 
 QList<QWidget *> TfrmMain::childWindows() const
@@ -555,7 +345,7 @@ QWidget *TfrmMain::showChild(const ChildRequest &request)
             return (*it)->widget();
         }
     }
-    QWidget *w = ChildRegistry::instance().createWindow(request, this);
+    QWidget *w = ChildRegistry::instance().createWindow(request, session_, this);
     if (!w)
         return nullptr;
     addChild(w, AppParam.MDIChildMaximized);
@@ -639,9 +429,10 @@ void TfrmMain::HideEmptyToolBar()
 
 void TfrmMain::applyRights(const UserRights &rights)
 {
-    for (const auto &[name, visible] : rights.actions) {
-        if (QAction *a = action(name))
-            a->setVisible(visible);
+    // A command the rights do not name is hidden: an empty set hides them all.
+    for (const MainRight &right : mainRights()) {
+        if (QAction *a = action(QString::fromLatin1(right.action)))
+            a->setVisible(rights.actionVisible(QString::fromLatin1(right.action)));
     }
     HideEmptyToolBar();
 }
@@ -731,16 +522,16 @@ bool TfrmMain::connectSession()
 {
     if (!SplashForm)
         return false;
-    IBDatabase->setDatabaseName(SplashForm->database().databaseName());
+    session_.database().setDatabaseName(SplashForm->database().databaseName());
     QStringList lines = SplashForm->database().params();
     const bool hasRole = std::any_of(lines.cbegin(), lines.cend(), [](const QString &l) {
         return l.startsWith(QLatin1String("sql_role_name="), Qt::CaseInsensitive);
     });
     if (!hasRole)
         lines.append(QStringLiteral("sql_role_name=RUSER"));
-    IBDatabase->setParams(lines);
+    session_.database().setParams(lines);
     try {
-        IBDatabase->connect();
+        session_.database().connect();
         return true;
     } catch (const db::DbError &e) {
         // The sign-in proved the account a moment ago: the server went away in between.
@@ -755,7 +546,7 @@ bool TfrmMain::startSession()
         GetDBParam();
     else
         lockSession();
-    return !closed_ && !ending_;
+    return !closed_ && !ending_ && !noQuestions_;
 }
 
 void TfrmMain::acLockUserExecute()
@@ -768,8 +559,8 @@ void TfrmMain::lockSession()
     if (locking_)
         return;
     locking_ = true;
-    IBDatabase->disconnect();
-    IBDatabase->setParams({});
+    session_.database().disconnect();
+    session_.database().setParams({});
     if (!SplashForm) {
         locking_ = false;
         return;
@@ -794,51 +585,67 @@ void TfrmMain::endWithoutClosingQuestions()
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
+bool TfrmMain::failLoad()
+{
+    // Nothing of a half-loaded session may stay: no rights, no user.
+    session_.DBParam = TDBParam{};
+    applyRights(UserRights{});
+    try {
+        TransControl(tkReading, toAbandon);
+    } catch (const db::DbError &) {
+        // The rollback failed: closing disconnects, which gives the transaction up anyway.
+    }
+    widgets::dialogs().error(
+        kReadCaption,
+        QStringLiteral("Не удалось загрузить параметры пользователя.\rРабота программы будет завершена."));
+    noQuestions_ = true;
+    close();
+    return false;
+}
+
 bool TfrmMain::GetDBParam()
 {
-    DBParam.UserLogin = IBDatabase->param(QStringLiteral("user_name"));
-    if (!TransControl(tkReading, toStart))
-        return false;
+    // Until the load succeeds no command of the previous user stays usable.
+    TDBParam &user = session_.DBParam;
+    user = TDBParam{};
+    applyRights(UserRights{});
+    user.UserLogin = session_.database().param(QStringLiteral("user_name"));
+    if (!TransControl(tkReading, toStart)) {
+        // Without a connection the gate has locked the session, and the unlock loads it again.
+        if (!session_.database().connected() || closed_ || ending_)
+            return false;
+        return failLoad();
+    }
 
-    db::Query &q = *qryReading_;
+    db::Query &q = session_.qryReading();
     bool unknownUser = false;
-    // Any failure of the load ends the program through its normal closing.
-    auto failLoad = [this] {
-        TransControl(tkReading, toAbandon);
-        widgets::dialogs().error(
-            kReadCaption,
-            QStringLiteral(
-                "Не удалось загрузить параметры пользователя.\rРабота программы будет завершена."));
-        close();
-        return false;
-    };
     try {
         q.close();
-        q.setSql(QStringLiteral("SELECT * FROM PUSERS_GETUSER(:VIN_LOGIN)"));
-        q.setParam(QStringLiteral("VIN_LOGIN"), DBParam.UserLogin);
+        q.setSql(store::callText(store::Call::GetUser));
+        q.setParam(QStringLiteral("VIN_LOGIN"), user.UserLogin);
         q.open();
         if (q.eof()) {
             unknownUser = true;
         } else {
-            DBParam.UserID = q.value(QStringLiteral("VID")).toInt();
-            DBParam.UserName = q.value(QStringLiteral("VNAME")).toString();
-            DBParam.UserLastName = q.value(QStringLiteral("VLASTNAME")).toString();
-            DBParam.UserPatronimic = q.value(QStringLiteral("VPATRONIMIC")).toString();
-            DBParam.CashdeskID = parseCashdesk(q.value(QStringLiteral("VCASHDESK")).toString());
-            DBParam.CashdeskName = q.value(QStringLiteral("VCASHDESKNAME")).toString();
+            user.UserID = q.value(QStringLiteral("VID")).toInt();
+            user.UserName = q.value(QStringLiteral("VNAME")).toString();
+            user.UserLastName = q.value(QStringLiteral("VLASTNAME")).toString();
+            user.UserPatronimic = q.value(QStringLiteral("VPATRONIMIC")).toString();
+            user.CashdeskID = parseCashdesk(q.value(QStringLiteral("VCASHDESK")).toString());
+            user.CashdeskName = q.value(QStringLiteral("VCASHDESKNAME")).toString();
         }
         q.close();
 
         if (!unknownUser) {
-            q.setSql(QStringLiteral("SELECT FVALUE FROM TCONFIG WHERE FKEY='SYSTEM_VERSION' ROWS 1"));
+            q.setSql(store::callText(store::Call::SystemVersion));
             q.open();
             // Read and kept to no purpose of its own: a failing read still ends the load.
             if (!q.eof())
                 systemVersion_ = q.value(QStringLiteral("FVALUE")).toString();
             q.close();
 
-            q.setSql(QStringLiteral("SELECT * FROM PUSERSCONFIG_GETCONFIG(:UserID)"));
-            q.setParam(QStringLiteral("USERID"), DBParam.UserID);
+            q.setSql(store::callText(store::Call::GetConfig));
+            q.setParam(QStringLiteral("USERID"), user.UserID);
             const db::ResultSet rs = q.fetchAll();
             const int nameColumn = rs.column(QStringLiteral("VNAME"));
             const int valueColumn = rs.column(QStringLiteral("VVALUE"));
@@ -849,15 +656,18 @@ bool TfrmMain::GetDBParam()
             for (const auto &row : rs.rows)
                 rows.emplace_back(row.at(nameColumn).toString(), row.at(valueColumn).toString());
 
-            const UserRights rights = evaluateRights(rows, DBParam.CashdeskID);
+            const UserRights rights = evaluateRights(rows, user.CashdeskID);
             applyRights(rights);
-            storeRights(rights, DBParam);
+            storeRights(rights, user);
         }
     } catch (const db::DbError &) {
         q.close();
-        if (!IBDatabase->connected()) {
+        if (!session_.database().connected()) {
             // The gate reports the lost connection and locks; the unlock loads the session again.
-            TransControl(tkReading, toAbandon);
+            try {
+                TransControl(tkReading, toAbandon);
+            } catch (const db::DbError &) {
+            }
             return false;
         }
         return failLoad();
@@ -873,8 +683,7 @@ bool TfrmMain::GetDBParam()
         return failLoad();
     }
 
-    displayName_ =
-        displayName(DBParam.UserLogin, DBParam.UserLastName, DBParam.UserName, DBParam.UserPatronimic);
+    displayName_ = displayName(user.UserLogin, user.UserLastName, user.UserName, user.UserPatronimic);
     if (statusHtml_.isEmpty())
         ShowStatus(displayName_ + QStringLiteral(" - вход выполнен"), 0);
     setWindowTitle(mainCaption(AppVersion.aviFull, displayName_));
@@ -910,7 +719,7 @@ bool TfrmMain::FormCloseQuery()
         }
         break;
     }
-    if (trWriting_->active() &&
+    if (session_.trWriting().active() &&
         !widgets::dialogs().question(
             kCloseCaption,
             QStringLiteral(
@@ -928,9 +737,9 @@ void TfrmMain::FormClose()
     } catch (const platform::SettingsError &e) {
         widgets::dialogs().error(kCloseCaption, e.message());
     }
-    if (IBDatabase->connected()) {
+    if (session_.database().connected()) {
         const std::pair<TransKind, db::Transaction *> trs[] = {
-            {tkReading, trReading_.get()}, {tkWriting, trWriting_.get()}, {tkSnapShot, trSnapShot_.get()}};
+            {tkReading, &session_.trReading()}, {tkWriting, &session_.trWriting()}, {tkSnapShot, &session_.trSnapShot()}};
         for (const auto &[kind, tr] : trs) {
             if (tr->active()) {
                 try {
@@ -941,7 +750,7 @@ void TfrmMain::FormClose()
             }
         }
     }
-    IBDatabase->disconnect();
+    session_.database().disconnect();
 }
 
 void TfrmMain::closeEvent(QCloseEvent *event)
@@ -956,7 +765,7 @@ void TfrmMain::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    if (!FormCloseQuery()) {
+    if (!noQuestions_ && !FormCloseQuery()) {
         event->ignore();
         return;
     }

@@ -1,11 +1,8 @@
 #pragma once
 
 #include "client/core/ChildRegistry.h"
-#include "client/core/MainContext.h"
+#include "client/core/ClientSession.h"
 #include "client/core/Rules.h"
-#include "database/Database.h"
-#include "database/Query.h"
-#include "database/Transaction.h"
 
 #include <QMainWindow>
 #include <QMap>
@@ -28,12 +25,13 @@ class TToolBarGroup;
 class TToolBarPager;
 
 // The frame of the client: the tool bar pager with the program's commands,
-// the MDI frame with a tab strip at the bottom, the status bar, the session's
-// database objects, the session lock and the closing of the program.
-class TfrmMain : public QMainWindow, public MainContext {
+// the MDI frame with a tab strip at the bottom, the status bar, the session
+// lock and the closing of the program. The session (connection, transactions,
+// shared queries, user) is made before it and outlives it.
+class TfrmMain : public QMainWindow, public SessionFrame {
     Q_OBJECT
 public:
-    explicit TfrmMain(QWidget *parent = nullptr);
+    explicit TfrmMain(ClientSession &session, QWidget *parent = nullptr);
     ~TfrmMain() override;
 
     // The sign-in window, kept for the lock.
@@ -79,16 +77,9 @@ public:
     // Runs the 5-second tick at once (the timer calls it).
     void statusTick();
 
-    // MainContext
-    db::Database &database() override { return *IBDatabase; }
-    db::Transaction &trReading() override { return *trReading_; }
-    db::Transaction &trWriting() override { return *trWriting_; }
-    db::Transaction &trSnapShot() override { return *trSnapShot_; }
-    db::Query &qryReading() override { return *qryReading_; }
-    db::Query &qryMyOrg() override { return *qryMyOrg_; }
-    db::Query &qryParner() override { return *qryParner_; }
-    db::Query &qrySnapShot() { return *qrySnapShot_; }
-    db::Statement &sqlWriting() { return *sqlWriting_; }
+    ClientSession &session() const { return session_; }
+
+    // SessionFrame
     QString statusText() const override { return statusHtml_; }
     void setStatusText(const QString &html) override;
     void setDatabasePicture(int index) override;
@@ -121,24 +112,16 @@ private:
     bool FormCloseQuery();
     void FormClose();
     void runAction(QAction *action, const std::function<void()> &run);
-    void openChild(const QString &action, const ChildRequest &request);
-    void runCommand(CommandKind kind);
+    void triggerCommand(QAction *action);
     void acLockUserExecute();
     void acRunCalcExecute();
     void addTab(QMdiSubWindow *window);
     void removeTab(QMdiSubWindow *window);
     void MDITabSetTabRightClick(const QPoint &pos);
     void endWithoutClosingQuestions();
+    bool failLoad();
 
-    std::unique_ptr<db::Database> IBDatabase;
-    std::unique_ptr<db::Transaction> trReading_;
-    std::unique_ptr<db::Transaction> trWriting_;
-    std::unique_ptr<db::Transaction> trSnapShot_;
-    std::unique_ptr<db::Query> qryReading_;
-    std::unique_ptr<db::Query> qrySnapShot_;
-    std::unique_ptr<db::Query> qryMyOrg_;
-    std::unique_ptr<db::Query> qryParner_;
-    std::unique_ptr<db::Statement> sqlWriting_;
+    ClientSession &session_;
 
     TToolBarPager *tbAllItem = nullptr;
     QMdiArea *mdi_ = nullptr;
@@ -160,7 +143,8 @@ private:
     QString displayName_;
     QString systemVersion_;
     bool locking_ = false;
-    bool ending_ = false; // leaving from the lock screen: no questions, no saving
+    bool ending_ = false;      // leaving from the lock screen: no questions, no saving
+    bool noQuestions_ = false; // the session could not be loaded: close without asking
     bool closed_ = false;
 };
 

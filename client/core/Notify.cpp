@@ -68,7 +68,7 @@ QString ExtractReason(const QString &text)
     return text.mid(p + 2, q - p - 2);
 }
 
-Button ShowNotify(int kind, const QString &text, int buttons)
+Button ShowNotify(NotifyKind kind, const QString &text, NotifyButtons buttons)
 {
     return widgets::dialogs().notify(kind, text, buttons);
 }

@@ -14,7 +14,7 @@ namespace velmar::client {
 using widgets::Button;
 
 // The fault kinds of the notification dialog.
-enum NotifyKind {
+enum NotifyKind : int {
     nkConnection = 1, // connection lost
     nkRead = 2,       // a read failed
     nkWrite = 3,      // a write failed
@@ -24,7 +24,7 @@ enum NotifyKind {
     nkExecute = 7     // a document cannot be executed
 };
 // Button modes: 0 OK; 1 Yes/No; 2 Retry/Cancel.
-enum NotifyButtons { nbOk = 0, nbYesNo = 1, nbRetryCancel = 2 };
+enum NotifyButtons : int { nbOk = 0, nbYesNo = 1, nbRetryCancel = 2 };
 
 struct NotifyTexts {
     QString caption;
@@ -41,7 +41,7 @@ QString ExtractReason(const QString &text);
 
 // Shows the notification dialog modally (through the dialog layer, so tests
 // script it) and returns the button pressed.
-Button ShowNotify(int kind, const QString &text, int buttons);
+Button ShowNotify(NotifyKind kind, const QString &text, NotifyButtons buttons);
 
 // A section of the notification dialog with an 18-pixel header that shows or
 // hides its label.

@@ -1,5 +1,7 @@
 #include "client/core/Rules.h"
 
+#include "client/core/Commands.h"
+
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -129,31 +131,14 @@ RightsError::RightsError(const QString &key)
 
 const std::vector<MainRight> &mainRights()
 {
-    static const std::vector<MainRight> rights = {
-        {"btnJournal", "acJournal"},
-        {"btnSale", "acSale"},
-        {"btnReturn", "acReturn"},
-        {"btnSupply", "acSupply"},
-        {"btnReValuation", "acReValuation"},
-        {"btnWriteOff", "acWriteOff"},
-        {"btnPack", "acPack"},
-        {"btnSample", "acSample"},
-        {"btnGoods", "acGoods"},
-        {"btnUnits", "acUnits"},
-        {"btnWarranty", "acWarranty"},
-        {"btnSuppliers", "acSuppliers"},
-        {"btnBuyers", "acBuyers"},
-        {"btnMyOrg", "acMyOrg"},
-        {"btnPriceLabel", "acPriceLabel"},
-        {"btnPriceList", "acPriceList"},
-        {"btnStoreAmount", "acStoreAmount"},
-        {"btnReportSale", "acReportSale"},
-        {"btnReportNeed", "acReportNeed"},
-        {"btnReportMove", "acReportMove"},
-        {"btnReportCashdesk", "acReportCashdesk"},
-        {"btnSettings", "acSettings"},
-        {"btnBarCode", "acBarCode"},
-    };
+    static const std::vector<MainRight> rights = [] {
+        std::vector<MainRight> r;
+        for (const MainCommand &c : mainCommands()) {
+            if (c.right)
+                r.push_back({c.right, c.action});
+        }
+        return r;
+    }();
     return rights;
 }
 

@@ -6,7 +6,6 @@
 namespace velmar::client {
 
 TConnectParam ConnectParam;
-TDBParam DBParam;
 TAppParam AppParam;
 TAppVersoinInfo AppVersion;
 

@@ -90,7 +90,6 @@ struct TAppVersoinInfo {
 
 // Process-wide instances, touched only on the user-interface thread.
 extern TConnectParam ConnectParam;
-extern TDBParam DBParam;
 extern TAppParam AppParam;
 extern TAppVersoinInfo AppVersion;
 

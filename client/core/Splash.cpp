@@ -187,8 +187,7 @@ TfrmSplash::TfrmSplash(QWidget *parent) : QDialog(parent)
 
     IBDatabase = std::make_unique<db::Database>();
     trReading = std::make_unique<db::Transaction>(*IBDatabase);
-    trReading->setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"),
-                          QStringLiteral("nowait"), QStringLiteral("read")});
+    trReading->setParams(db::readingParams());
     sqlReading = std::make_unique<db::Query>(*IBDatabase, *trReading);
 
     random_ = [](int bound) { return int(QRandomGenerator::global()->bounded(bound)); };

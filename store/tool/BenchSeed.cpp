@@ -47,7 +47,7 @@ public:
         : db_(db), tr_(db), calls_(db, tr_), options_(options), rng_(options.seed), log_(log)
     {
         tr_.setParams(
-            {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+            db::writingParams());
         timer_.start();
     }
 

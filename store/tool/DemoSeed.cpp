@@ -337,7 +337,7 @@ public:
         : tr_(db), calls_(db, tr_), rng_(20240611), log_(log), today_(today)
     {
         tr_.setParams(
-            {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+            db::writingParams());
     }
 
     SeedSummary run()

@@ -11,45 +11,21 @@ namespace velmar::storedb {
 using db::Money;
 using db::Value;
 
-const QStringList &rightKeys()
-{
-    static const QStringList keys{
-        // main tool bar
-        QStringLiteral("btnJournal"), QStringLiteral("btnSale"), QStringLiteral("btnReturn"),
-        QStringLiteral("btnSupply"), QStringLiteral("btnReValuation"), QStringLiteral("btnWriteOff"),
-        QStringLiteral("btnPack"), QStringLiteral("btnSample"), QStringLiteral("btnGoods"),
-        QStringLiteral("btnUnits"), QStringLiteral("btnWarranty"), QStringLiteral("btnSuppliers"),
-        QStringLiteral("btnBuyers"), QStringLiteral("btnMyOrg"), QStringLiteral("btnPriceLabel"),
-        QStringLiteral("btnPriceList"), QStringLiteral("btnStoreAmount"), QStringLiteral("btnReportSale"),
-        QStringLiteral("btnReportNeed"), QStringLiteral("btnReportMove"), QStringLiteral("btnReportCashdesk"),
-        QStringLiteral("btnSettings"), QStringLiteral("btnBarCode"),
-        // document window tool bar
-        QStringLiteral("btnMenu"), QStringLiteral("btnNewGroup"), QStringLiteral("btnEditGroup"),
-        QStringLiteral("btnDelGroup"), QStringLiteral("btnNewItem"), QStringLiteral("btnNewService"),
-        QStringLiteral("btnCopyItem"), QStringLiteral("btnEditItem"), QStringLiteral("btnDelItem"),
-        QStringLiteral("btnCopyText"), QStringLiteral("btnFindItem"),
-        // other rights
-        QStringLiteral("chkGiveNonCash"), QStringLiteral("chkGiveCredit"), QStringLiteral("chkGiveDebt"),
-        QStringLiteral("chkViewPurch"), QStringLiteral("edDiscount"), QStringLiteral("chkViewOtherUser"),
-        QStringLiteral("chkPayNonCash")};
-    return keys;
-}
-
 StoreCalls::StoreCalls(db::Database &db, db::Transaction &tr) : db_(db), tr_(tr) {}
 
 StoreCalls::~StoreCalls() = default;
 
-db::Query &StoreCalls::statement(const char *key, const QStringList &lines)
+db::Query &StoreCalls::statement(store::Call call)
 {
     if (current_)
-        stats_[current_].nsecs += timer_.nsecsElapsed();
-    current_ = key;
-    ++stats_[key].calls;
+        stats_[*current_].nsecs += timer_.nsecsElapsed();
+    current_ = call;
+    ++stats_[call].calls;
     timer_.start();
-    auto &slot = cache_[key];
+    auto &slot = cache_[call];
     if (!slot) {
         slot = std::make_unique<db::Query>(db_, tr_);
-        slot->setSql(lines);
+        slot->setSql(store::callText(call));
     }
     slot->clearParams();
     ++calls_;
@@ -59,10 +35,10 @@ db::Query &StoreCalls::statement(const char *key, const QStringList &lines)
 QString StoreCalls::profile()
 {
     if (current_) {
-        stats_[current_].nsecs += timer_.nsecsElapsed();
+        stats_[*current_].nsecs += timer_.nsecsElapsed();
         timer_.start();
     }
-    std::vector<std::pair<const char *, Stat>> rows(stats_.begin(), stats_.end());
+    std::vector<std::pair<store::Call, Stat>> rows(stats_.begin(), stats_.end());
     std::sort(rows.begin(), rows.end(),
               [](const auto &a, const auto &b) { return a.second.nsecs > b.second.nsecs; });
     QStringList parts;
@@ -79,8 +55,7 @@ QString StoreCalls::profile()
 
 int StoreCalls::addGroup(int parent, const QString &name)
 {
-    auto &q = statement("group", {QStringLiteral("execute procedure PGOODSGROOP_EDITGROUP"),
-                                  QStringLiteral("(:VIN_ACT,:VIN_ID,:VIN_IDPARENT,:VIN_GROUPNAME)")});
+    auto &q = statement(store::Call::EditGroup);
     q.setParam(QStringLiteral("VIN_ACT"), 0);
     q.setParam(QStringLiteral("VIN_ID"), -1);
     q.setParam(QStringLiteral("VIN_IDPARENT"), parent);
@@ -91,10 +66,7 @@ int StoreCalls::addGroup(int parent, const QString &name)
 
 int StoreCalls::addGoods(const GoodsCard &card)
 {
-    auto &q = statement("goods", {QStringLiteral("execute procedure PGOODS_EDITGOODS"),
-                                  QStringLiteral("(:VIN_ACT, :VIN_ID,:VIN_IDPARENT,:VIN_TYPE,:VIN_STATE,"),
-                                  QStringLiteral(":VIN_GOODSNAME,:VIN_UNIT,:VIN_BARCODE,:VIN_WARRANTY,"),
-                                  QStringLiteral(":VIN_PRINT,:VIN_ARTICLE,:VIN_COMMENT)")});
+    auto &q = statement(store::Call::EditGoods);
     q.setParam(QStringLiteral("VIN_ACT"), 0);
     q.setParam(QStringLiteral("VIN_ID"), -1);
     q.setParam(QStringLiteral("VIN_IDPARENT"), card.group);
@@ -114,12 +86,7 @@ int StoreCalls::addGoods(const GoodsCard &card)
 int StoreCalls::addPerson(int group, const PersonCard &c)
 {
     auto &q =
-        statement("person", {QStringLiteral("execute procedure PPERSON_EDITPERSON"),
-                             QStringLiteral("(:VIN_ID, :VIN_NEWTYPE, :VIN_GROUP, :VIN_SHORTNAME, "),
-                             QStringLiteral(":VIN_FULLNAME, :VIN_ACTUALADDR, :VIN_PHONE, :VIN_EMAIL, "),
-                             QStringLiteral(":VIN_LEGALADDR, :VIN_BOSSNAME, :VIN_BOSSPOS, :VIN_BOSSFACE, "),
-                             QStringLiteral(":VIN_BOSSBASIS, :VIN_BANKNAME, :VIN_BANKBIK, :VIN_BANKRAS, "),
-                             QStringLiteral(":VIN_BANKCOR, :VIN_INN,  :VIN_KPP,  :VIN_OKPO, :VIN_OGRN)")});
+        statement(store::Call::EditPerson);
     q.setParam(QStringLiteral("VIN_ID"), -1);
     q.setParam(QStringLiteral("VIN_NEWTYPE"), -1);
     q.setParam(QStringLiteral("VIN_GROUP"), group);
@@ -148,10 +115,9 @@ int StoreCalls::addPerson(int group, const PersonCard &c)
 }
 
 // Units and warranty terms are edited by procedures of one contract.
-int StoreCalls::addNamedReference(const char *key, const QString &procedure, const QString &name)
+int StoreCalls::addNamedReference(store::Call call, const QString &name)
 {
-    auto &q = statement(key, {QStringLiteral("execute procedure ") + procedure,
-                              QStringLiteral("(:VIN_ID,:VIN_NAME,:VIN_ACTION)")});
+    auto &q = statement(call);
     q.setParam(QStringLiteral("VIN_ID"), -1);
     q.setParam(QStringLiteral("VIN_NAME"), name);
     q.setParam(QStringLiteral("VIN_ACTION"), 1);
@@ -161,18 +127,17 @@ int StoreCalls::addNamedReference(const char *key, const QString &procedure, con
 
 int StoreCalls::addUnit(const QString &name)
 {
-    return addNamedReference("unit", QStringLiteral("PUNITS_EDITUNITS"), name);
+    return addNamedReference(store::Call::EditUnits, name);
 }
 
 int StoreCalls::addWarranty(const QString &name)
 {
-    return addNamedReference("warranty", QStringLiteral("PWARRANTY_EDITWARRANTY"), name);
+    return addNamedReference(store::Call::EditWarranty, name);
 }
 
 int StoreCalls::addCashdesk(const QString &name, const QString &comment)
 {
-    auto &q = statement("cashdesk", {QStringLiteral("execute procedure PCASHDESK_EDIT"),
-                                     QStringLiteral("(:VIN_ACT,:VIN_ID,:VIN_NAME, :VIN_COMMENT)")});
+    auto &q = statement(store::Call::EditCashdesk);
     q.setParam(QStringLiteral("VIN_ACT"), 0);
     q.setParam(QStringLiteral("VIN_ID"), 0);
     q.setParam(QStringLiteral("VIN_NAME"), name);
@@ -183,11 +148,7 @@ int StoreCalls::addCashdesk(const QString &name, const QString &comment)
 
 int StoreCalls::addUser(const UserCard &u)
 {
-    auto &q = statement("user",
-                        {QStringLiteral("execute procedure PUSERS_EDITUSER"),
-                         QStringLiteral("(:VIN_ACT,:VIN_USERID,:VIN_TYPE, :VIN_STATE, :VIN_LOGIN,"),
-                         QStringLiteral(":VIN_PASSWORD, :VIN_NAME, :VIN_LASTNAME, :VIN_PATRONIMIC,"),
-                         QStringLiteral(":VIN_RANK, :VIN_PHONE, :VIN_EMAIL, :VIN_COMMENT, :VIN_CASHDESK)")});
+    auto &q = statement(store::Call::EditUser);
     q.setParam(QStringLiteral("VIN_ACT"), 0);
     q.setParam(QStringLiteral("VIN_USERID"), 0);
     q.setParam(QStringLiteral("VIN_TYPE"), u.picture);
@@ -208,8 +169,7 @@ int StoreCalls::addUser(const UserCard &u)
 
 void StoreCalls::setUserConfig(int userId, const QString &key, const QString &value)
 {
-    auto &q = statement("config", {QStringLiteral("execute procedure PUSERSCONFIG_EDITCONFIG"),
-                                   QStringLiteral("(:VIN_USERID,:VIN_NAME, :VIN_VALUE)")});
+    auto &q = statement(store::Call::EditConfig);
     q.setParam(QStringLiteral("VIN_USERID"), userId);
     q.setParam(QStringLiteral("VIN_NAME"), key);
     q.setParam(QStringLiteral("VIN_VALUE"), value);
@@ -218,8 +178,7 @@ void StoreCalls::setUserConfig(int userId, const QString &key, const QString &va
 
 qint64 StoreCalls::newDocument(int type, int userId)
 {
-    auto &q = statement("newdoc", {QStringLiteral("execute procedure PDOCUMTITLES_NEWDOC"),
-                                   QStringLiteral("(:VIN_TYPE,:VIN_USER)")});
+    auto &q = statement(store::Call::NewDoc);
     q.setParam(QStringLiteral("VIN_TYPE"), type);
     q.setParam(QStringLiteral("VIN_USER"), userId);
     q.execute();
@@ -229,9 +188,7 @@ qint64 StoreCalls::newDocument(int type, int userId)
 void StoreCalls::editTitle(int act, qint64 docId, const QDate &date, int person, const QString &comment,
                            int state, int settlement)
 {
-    auto &q = statement("title", {QStringLiteral("execute procedure PDOCUMTITLES_EDITTITLE"),
-                                  QStringLiteral("(:VIN_ACT,:VIN_ID,:VIN_DATE,:VIN_PERSON,:VIN_COMMENT,"),
-                                  QStringLiteral(":VIN_STATE, :VIN_SETTLEMENT)")});
+    auto &q = statement(store::Call::EditTitle);
     q.setParam(QStringLiteral("VIN_ACT"), act);
     q.setParam(QStringLiteral("VIN_ID"), docId);
     q.setParam(QStringLiteral("VIN_DATE"), date);
@@ -246,9 +203,7 @@ qint64 StoreCalls::addPosition(qint64 docId, int docType, int goodsId, double am
                                Money retail, qint64 storeId)
 {
     auto &q =
-        statement("content", {QStringLiteral("execute procedure PDOCUMCONTENT_EDITCONTENT"),
-                              QStringLiteral("(:VIN_ID,:VIN_DOCID,:VIN_DOCTYPE,:VIN_GOODSID,:VIN_AMOUNT,"),
-                              QStringLiteral(":VIN_PURCH,:VIN_DIFF,:VIN_RETAIL,:VIN_STOREID)")});
+        statement(store::Call::EditContent);
     q.setParam(QStringLiteral("VIN_ID"), qint64(-1));
     q.setParam(QStringLiteral("VIN_DOCID"), docId);
     q.setParam(QStringLiteral("VIN_DOCTYPE"), docType);
@@ -264,7 +219,7 @@ qint64 StoreCalls::addPosition(qint64 docId, int docType, int goodsId, double am
 
 std::vector<Lot> StoreCalls::lots(int act, int goodsId)
 {
-    auto &q = statement("retail", {QStringLiteral("SELECT * FROM PSTORE_GETRETAIL(:VIN_ACT,:VIN_GOODSID)")});
+    auto &q = statement(store::Call::Retail);
     q.setParam(QStringLiteral("VIN_ACT"), act);
     q.setParam(QStringLiteral("VIN_GOODSID"), goodsId);
     std::vector<Lot> out;
@@ -282,8 +237,7 @@ std::vector<Lot> StoreCalls::lots(int act, int goodsId)
 
 void StoreCalls::execDocument(qint64 docId, int person, int userId)
 {
-    auto &q = statement("exec", {QStringLiteral("execute procedure PEXECDOCUM"),
-                                 QStringLiteral("(:VIN_DOCID,:VIN_PERSON,:VIN_USER)")});
+    auto &q = statement(store::Call::ExecDoc);
     q.setParam(QStringLiteral("VIN_DOCID"), docId);
     q.setParam(QStringLiteral("VIN_PERSON"), person);
     q.setParam(QStringLiteral("VIN_USER"), userId);
@@ -293,9 +247,7 @@ void StoreCalls::execDocument(qint64 docId, int person, int userId)
 void StoreCalls::addPayment(int type, qint64 docId, const QDate &date, Money summ, const QString &comment,
                             int userId)
 {
-    auto &q = statement("payment", {QStringLiteral("execute procedure PPAYMENTS_EDITPAYMENT"),
-                                    QStringLiteral("(:VIN_ACT,:VIN_ID,:VIN_TYPE,:VIN_DOCID,"),
-                                    QStringLiteral(":VIN_DATE,:VIN_SUMM,:VIN_COMMENT,:VIN_USER)")});
+    auto &q = statement(store::Call::EditPayment);
     q.setParam(QStringLiteral("VIN_ACT"), 1);
     q.setParam(QStringLiteral("VIN_ID"), qint64(0));
     q.setParam(QStringLiteral("VIN_TYPE"), type);
@@ -309,8 +261,7 @@ void StoreCalls::addPayment(int type, qint64 docId, const QDate &date, Money sum
 
 void StoreCalls::recordCashActual(int cashdesk, Money actual, const QString &comment, int userId)
 {
-    auto &q = statement("cashedit", {QStringLiteral("execute procedure PCASHDESKCONTENT_EDIT"),
-                                     QStringLiteral("(:VIN_CASHDESK,:VIN_ACTUAL,:VIN_COMMENT,:VIN_USER)")});
+    auto &q = statement(store::Call::CashEdit);
     q.setParam(QStringLiteral("VIN_CASHDESK"), cashdesk);
     q.setParam(QStringLiteral("VIN_ACTUAL"), actual);
     q.setParam(QStringLiteral("VIN_COMMENT"), comment);
@@ -320,7 +271,7 @@ void StoreCalls::recordCashActual(int cashdesk, Money actual, const QString &com
 
 Money StoreCalls::cashCalculated(int cashdesk)
 {
-    auto &q = statement("cashget", {QStringLiteral("SELECT * FROM PCASHDESKCONTENT_GET (:VIN_CASHDESK) ")});
+    auto &q = statement(store::Call::CashGet);
     q.setParam(QStringLiteral("VIN_CASHDESK"), cashdesk);
     q.open();
     Money calc;

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "database/Money.h"
+#include "store/shared/RightsKeys.h"
+#include "store/shared/StoreCodes.h"
+#include "store/shared/StoreTexts.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -8,6 +11,7 @@
 #include <QStringList>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace velmar::db {
@@ -18,19 +22,8 @@ class Query;
 
 namespace velmar::storedb {
 
-// Store codes of the document types.
-enum DocType { kSupply = 0, kSale = 1, kReturn = 2, kRevaluation = 3, kWriteOff = 4, kPack = 5, kSample = 6 };
-// Settlement types of a document.
-enum Settlement { kCash = 0, kCard = 1, kNonCash = 2, kCredit = 3, kDebt = 4 };
-// Payment types.
-enum PaymentType { kPayCash = 0, kPayCard = 1, kPayTransfer = 2 };
-// Counterparty groups.
-enum PersonGroup { kMyOrg = 0, kSuppliers = 1, kBuyers = 2 };
-// Catalogue item kinds.
-enum GoodsType { kGoods = 0, kPackItem = 1, kService = 2, kTemplate = 3 };
-
-// Every rights key, in the order the administration tool writes them.
-const QStringList &rightKeys();
+// The Store database's codes and rights keys, as every program knows them.
+using namespace velmar::store;
 
 struct PersonCard {
     QString shortName, fullName, actualAddr, phone, email, legalAddr, bossName, bossPos, bossFace, bossBasis,
@@ -103,8 +96,8 @@ public:
     QString profile();
 
 private:
-    db::Query &statement(const char *key, const QStringList &lines);
-    int addNamedReference(const char *key, const QString &procedure, const QString &name);
+    db::Query &statement(store::Call call);
+    int addNamedReference(store::Call call, const QString &name);
 
     struct Stat {
         long long calls = 0;
@@ -113,9 +106,9 @@ private:
 
     db::Database &db_;
     db::Transaction &tr_;
-    std::map<const char *, std::unique_ptr<db::Query>> cache_;
-    std::map<const char *, Stat> stats_;
-    const char *current_ = nullptr;
+    std::map<store::Call, std::unique_ptr<db::Query>> cache_;
+    std::map<store::Call, Stat> stats_;
+    std::optional<store::Call> current_;
     QElapsedTimer timer_;
     long long calls_ = 0;
 };

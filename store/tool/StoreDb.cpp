@@ -13,10 +13,6 @@ namespace velmar::storedb {
 
 namespace {
 
-const QStringList kWriteParams{QStringLiteral("read_committed"), QStringLiteral("rec_version"),
-                               QStringLiteral("nowait")};
-const QStringList kReadParams{QStringLiteral("read_committed"), QStringLiteral("rec_version"),
-                              QStringLiteral("nowait"), QStringLiteral("read")};
 
 QString where(const ScriptFile &file, const ScriptStatement &st)
 {
@@ -120,7 +116,7 @@ void applySchemaScript(db::Database &db, const ScriptFile &file)
 {
     const auto statements = statementsOf(file);
     db::Transaction tr(db);
-    tr.setParams(kWriteParams);
+    tr.setParams(db::writingParams());
     for (const ScriptStatement &st : statements) {
         if (st.kind == ScriptStatement::Kind::Commit) {
             if (tr.active())
@@ -149,7 +145,7 @@ void installSchema(db::Database &db, const QString &dir)
 int readSchemaVersion(db::Database &db)
 {
     db::Transaction tr(db);
-    tr.setParams(kReadParams);
+    tr.setParams(db::readingParams());
     tr.start();
     db::Query q(db, tr);
     q.setSql(QStringLiteral("SELECT FVALUE FROM TCONFIG WHERE FKEY = 'SYSTEM_VERSION'"));
@@ -191,7 +187,7 @@ void createStoreDatabase(const Target &target)
     try {
         installSchema(*db);
         db::Transaction tr(*db);
-        tr.setParams(kWriteParams);
+        tr.setParams(db::writingParams());
         tr.start();
         writeSchemaVersion(tr, kSchemaVersion);
         tr.commit();
@@ -247,7 +243,7 @@ std::vector<UpgradeStep> upgradeStoreDatabase(db::Database &db, const QString &d
 
     for (const ScriptFile *step : chain) {
         db::Transaction tr(db);
-        tr.setParams(kWriteParams);
+        tr.setParams(db::writingParams());
         tr.start();
         for (const ScriptStatement &st : statementsOf(*step))
             execute(db, tr, *step, st);

@@ -89,7 +89,7 @@ int createShopUser(const QString &path, const ShopUser &user)
 {
     auto db = connectTo(path, sysdbaParams(QStringLiteral("UTF8")));
     db::Transaction tr(*db);
-    tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    tr.setParams(db::writingParams());
     tr.start();
     storedb::StoreCalls calls(*db, tr);
     storedb::UserCard card;

@@ -60,12 +60,17 @@ void execute(db::Database &db, const QString &sql)
     tr.commit();
 }
 
+void connect(db::Database &db, const QString &path, const QStringList &params)
+{
+    db.setDatabaseName(server().databaseName(path));
+    db.setParams(params);
+    db.connect();
+}
+
 std::unique_ptr<db::Database> connectTo(const QString &path, const QStringList &params)
 {
     auto db = std::make_unique<db::Database>();
-    db->setDatabaseName(server().databaseName(path));
-    db->setParams(params);
-    db->connect();
+    connect(*db, path, params);
     return db;
 }
 

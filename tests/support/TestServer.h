@@ -28,5 +28,7 @@ void execute(db::Database &db, const QString &sql);
 
 // A connection to `path` on the private server with the given lines.
 std::unique_ptr<db::Database> connectTo(const QString &path, const QStringList &params);
+// Connects a database object the caller owns.
+void connect(db::Database &db, const QString &path, const QStringList &params);
 
 } // namespace velmar::test

@@ -7,6 +7,7 @@
 #include "database/Query.h"
 #include "database/Transaction.h"
 #include "database/Value.h"
+#include "store/shared/StoreTexts.h"
 #include "store/tool/Seeds.h"
 #include "tests/support/StoreDatabase.h"
 #include "tests/support/TestServer.h"
@@ -14,6 +15,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -124,84 +126,46 @@ void PrintTo(const ContractCase &c, std::ostream *os)
 
 // ---- the calls, in the programs' own words ----------------------------------------------------
 
-const QStringList kGetUser{QStringLiteral("SELECT * FROM PUSERS_GETUSER(:VIN_LOGIN)")};
-const QStringList kGetConfig{QStringLiteral("SELECT * FROM PUSERSCONFIG_GETCONFIG(:UserID)")};
-const QStringList kPersons{QStringLiteral("SELECT * FROM PPERSON_GETPERSON (:VIN_SHOWDELETED,:VIN_GROUP) "),
-                           QStringLiteral("ORDER BY VSHORTNAME")};
-const QStringList kPersonParam{QStringLiteral("SELECT * FROM PPERSON_GETPERSONPARAM (:VIN_ID) ")};
-const QStringList kEditPerson{QStringLiteral("execute procedure PPERSON_EDITPERSON"),
-                              QStringLiteral("(:VIN_ID, :VIN_NEWTYPE, :VIN_GROUP, :VIN_SHORTNAME, "),
-                              QStringLiteral(":VIN_FULLNAME, :VIN_ACTUALADDR, :VIN_PHONE, :VIN_EMAIL, "),
-                              QStringLiteral(":VIN_LEGALADDR, :VIN_BOSSNAME, :VIN_BOSSPOS, :VIN_BOSSFACE, "),
-                              QStringLiteral(":VIN_BOSSBASIS, :VIN_BANKNAME, :VIN_BANKBIK, :VIN_BANKRAS, "),
-                              QStringLiteral(":VIN_BANKCOR, :VIN_INN,  :VIN_KPP,  :VIN_OKPO, :VIN_OGRN)")};
-const QStringList kNewDoc{QStringLiteral("execute procedure PDOCUMTITLES_NEWDOC"),
-                          QStringLiteral("(:VIN_TYPE,:VIN_USER)")};
-const QStringList kEditTitle{QStringLiteral("execute procedure PDOCUMTITLES_EDITTITLE"),
-                             QStringLiteral("(:VIN_ACT,:VIN_ID,:VIN_DATE,:VIN_PERSON,:VIN_COMMENT,"),
-                             QStringLiteral(":VIN_STATE, :VIN_SETTLEMENT)")};
-const QStringList kChangeState{QStringLiteral("execute procedure PDOCUMTITLES_EDITTITLE"),
-                               QStringLiteral("(:VIN_ACT,:VIN_ID,:VIN_DATE,:VIN_PERSON,:VIN_COMMENT,"),
-                               QStringLiteral(":VIN_STATE)")};
-const QStringList kExecDoc{QStringLiteral("execute procedure PEXECDOCUM"),
-                           QStringLiteral("(:VIN_DOCID,:VIN_PERSON,:VIN_USER)")};
-const QStringList kGroups{QStringLiteral("SELECT * FROM PGOODSGROOP_GETGROUP(:CURRID,:SHOWDELETED) "),
-                          QStringLiteral("ORDER BY VGROUPNAME")};
-const QStringList kGoods{QStringLiteral("SELECT * FROM PGOODS_GETGOODS (:VIN_SHOWDEL,:VIN_CURRID,"),
-                         QStringLiteral(":VIN_AVAILABLE,:VIN_FINDTEXT) "),
-                         QStringLiteral("ORDER BY VGOODSNAME")};
-const QStringList kEditGroup{QStringLiteral("execute procedure PGOODSGROOP_EDITGROUP"),
-                             QStringLiteral("(:VIN_ACT,:VIN_ID,:VIN_IDPARENT,:VIN_GROUPNAME)")};
-const QStringList kGoodsParam{QStringLiteral("execute procedure PGOODS_GETGOODSPARAM"),
-                              QStringLiteral("(:VIN_CURRID)")};
-const QStringList kEditGoods{QStringLiteral("execute procedure PGOODS_EDITGOODS"),
-                             QStringLiteral("(:VIN_ACT, :VIN_ID,:VIN_IDPARENT,:VIN_TYPE,:VIN_STATE,"),
-                             QStringLiteral(":VIN_GOODSNAME,:VIN_UNIT,:VIN_BARCODE,:VIN_WARRANTY,"),
-                             QStringLiteral(":VIN_PRINT,:VIN_ARTICLE,:VIN_COMMENT)")};
-const QStringList kContent{QStringLiteral("SELECT * FROM PDOCUMCONTENT_GETCONTENT(:VIN_DOCID)")};
-const QStringList kRetail{QStringLiteral("SELECT * FROM PSTORE_GETRETAIL(:VIN_ACT,:VIN_GOODSID)")};
-const QStringList kEditContent{QStringLiteral("execute procedure PDOCUMCONTENT_EDITCONTENT"),
-                               QStringLiteral("(:VIN_ID,:VIN_DOCID,:VIN_DOCTYPE,:VIN_GOODSID,:VIN_AMOUNT,"),
-                               QStringLiteral(":VIN_PURCH,:VIN_DIFF,:VIN_RETAIL,:VIN_STOREID)")};
-const QStringList kGetPack{QStringLiteral("SELECT * FROM PPACK_GETPACK (:VIN_PACKID)")};
-const QStringList kDelPack{QStringLiteral("execute procedure PPACK_DELPACK"),
-                           QStringLiteral("(:VIN_PACKID,:VIN_ACT,:VIN_DOCID,:VIN_DOCTYPE)")};
-const QStringList kListSample{QStringLiteral("SELECT * FROM PSAMPLE_GETSAMPLE"),
-                              QStringLiteral("(:VIN_SAMPLEID,:VIN_ACT,:VIN_DOCID,:VIN_DOCTYPE)")};
-const QStringList kApplySample{QStringLiteral("execute procedure PSAMPLE_GETSAMPLE"),
-                               QStringLiteral("(:VIN_SAMPLEID,:VIN_ACT,:VIN_DOCID,:VIN_DOCTYPE)")};
-const QStringList kContract{QStringLiteral("execute procedure PCONTRACT_GETCONTRACT"),
-                            QStringLiteral("(:VIN_TYPE,:VIN_PERSON,:VIN_DOCUMID)")};
-const QStringList kTitles{QStringLiteral("SELECT * FROM PDOCUMTITLES_GETTITLES"),
-                          QStringLiteral("(:VIN_SHOWDEL, :VIN_STARTDATE, :VIN_ENDDATE,"),
-                          QStringLiteral(":VIN_METHOD, :VIN_VALUE, "), QStringLiteral(":VIN_USERID) "),
-                          QStringLiteral("ORDER BY VDATE, VTIME")};
-const QStringList kJournalSale{QStringLiteral("SELECT * FROM PREPORT_JOURNALSALE"),
-                               QStringLiteral("(:VIN_USER,:VIN_CASHDESK)")};
-const QStringList kPayments{QStringLiteral("SELECT * FROM PPAYMENTS_GETPAYMENTS(:VIN_DOCID)")};
-const QStringList kEditPayment{QStringLiteral("execute procedure PPAYMENTS_EDITPAYMENT"),
-                               QStringLiteral("(:VIN_ACT,:VIN_ID,:VIN_TYPE,:VIN_DOCID,"),
-                               QStringLiteral(":VIN_DATE,:VIN_SUMM,:VIN_COMMENT,:VIN_USER)")};
-const QStringList kCashGet{QStringLiteral("SELECT * FROM PCASHDESKCONTENT_GET (:VIN_CASHDESK) ")};
-const QStringList kCashEdit{QStringLiteral("execute procedure PCASHDESKCONTENT_EDIT"),
-                            QStringLiteral("(:VIN_CASHDESK,:VIN_ACTUAL,:VIN_COMMENT,:VIN_USER)")};
-const QStringList kEditUnits{QStringLiteral("execute procedure PUNITS_EDITUNITS"),
-                             QStringLiteral("(:VIN_ID,:VIN_NAME,:VIN_ACTION)")};
-const QStringList kEditWarranty{QStringLiteral("execute procedure PWARRANTY_EDITWARRANTY"),
-                                QStringLiteral("(:VIN_ID,:VIN_NAME,:VIN_ACTION)")};
-const QStringList kEditUser{
-    QStringLiteral("execute procedure PUSERS_EDITUSER"),
-    QStringLiteral("(:VIN_ACT,:VIN_USERID,:VIN_TYPE, :VIN_STATE, :VIN_LOGIN,"),
-    QStringLiteral(":VIN_PASSWORD, :VIN_NAME, :VIN_LASTNAME, :VIN_PATRONIMIC,"),
-    QStringLiteral(":VIN_RANK, :VIN_PHONE, :VIN_EMAIL, :VIN_COMMENT, :VIN_CASHDESK)")};
-const QStringList kDeleteUser{QStringLiteral("execute procedure PUSERS_EDITUSER"),
-                              QStringLiteral("(:VIN_ACT,:VIN_USERID,:VIN_TYPE, :VIN_STATE, :VIN_LOGIN,"),
-                              QStringLiteral(":VIN_PASSWORD, :VIN_NAME, :VIN_LASTNAME, :VIN_PATRONIMIC,"),
-                              QStringLiteral(":VIN_RANK, :VIN_PHONE, :VIN_EMAIL, :VIN_COMMENT)")};
-const QStringList kEditConfig{QStringLiteral("execute procedure PUSERSCONFIG_EDITCONFIG"),
-                              QStringLiteral("(:VIN_USERID,:VIN_NAME, :VIN_VALUE)")};
-const QStringList kEditCashdesk{QStringLiteral("execute procedure PCASHDESK_EDIT"),
-                                QStringLiteral("(:VIN_ACT,:VIN_ID,:VIN_NAME, :VIN_COMMENT)")};
+QStringList text(store::Call call)
+{
+    return store::callText(call);
+}
+
+
+const QStringList kGetUser = store::callText(store::Call::GetUser);
+const QStringList kGetConfig = store::callText(store::Call::GetConfig);
+const QStringList kPersons = store::callText(store::Call::Persons);
+const QStringList kPersonParam = store::callText(store::Call::PersonParam);
+const QStringList kEditPerson = store::callText(store::Call::EditPerson);
+const QStringList kNewDoc = store::callText(store::Call::NewDoc);
+const QStringList kEditTitle = store::callText(store::Call::EditTitle);
+const QStringList kChangeState = store::callText(store::Call::ChangeState);
+const QStringList kExecDoc = store::callText(store::Call::ExecDoc);
+const QStringList kGroups = store::callText(store::Call::Groups);
+const QStringList kGoods = store::callText(store::Call::Goods);
+const QStringList kEditGroup = store::callText(store::Call::EditGroup);
+const QStringList kGoodsParam = store::callText(store::Call::GoodsParam);
+const QStringList kEditGoods = store::callText(store::Call::EditGoods);
+const QStringList kContent = store::callText(store::Call::Content);
+const QStringList kRetail = store::callText(store::Call::Retail);
+const QStringList kEditContent = store::callText(store::Call::EditContent);
+const QStringList kGetPack = store::callText(store::Call::GetPack);
+const QStringList kDelPack = store::callText(store::Call::DelPack);
+const QStringList kListSample = store::callText(store::Call::ListSample);
+const QStringList kApplySample = store::callText(store::Call::ApplySample);
+const QStringList kContract = store::callText(store::Call::Contract);
+const QStringList kTitles = store::callText(store::Call::Titles);
+const QStringList kJournalSale = store::callText(store::Call::JournalSale);
+const QStringList kPayments = store::callText(store::Call::Payments);
+const QStringList kEditPayment = store::callText(store::Call::EditPayment);
+const QStringList kCashGet = store::callText(store::Call::CashGet);
+const QStringList kCashEdit = store::callText(store::Call::CashEdit);
+const QStringList kEditUnits = store::callText(store::Call::EditUnits);
+const QStringList kEditWarranty = store::callText(store::Call::EditWarranty);
+const QStringList kEditUser = store::callText(store::Call::EditUser);
+const QStringList kDeleteUser = store::callText(store::Call::DeleteUser);
+const QStringList kEditConfig = store::callText(store::Call::EditConfig);
+const QStringList kEditCashdesk = store::callText(store::Call::EditCashdesk);
 
 const QStringList kUserRow{QStringLiteral("VID"),       QStringLiteral("VNAME"),
                            QStringLiteral("VLASTNAME"), QStringLiteral("VPATRONIMIC"),
@@ -370,6 +334,11 @@ std::vector<ContractCase> cases()
     const auto R = Tx::Read, X = Tx::Write, N = Tx::Snapshot;
     return {
         // Sign-in and the session (the client).
+        {"UserState_Seller", S, R, text(store::Call::UserState),
+         [](Ctx &) {
+             return P{{"FLOGIN", "SELLER"}};
+         },
+         {"FSTATE"}, true},
         {"GetUser_Admin", A, R, kGetUser,
          [](Ctx &) {
              return P{{"VIN_LOGIN", "ADMIN"}};
@@ -383,7 +352,7 @@ std::vector<ContractCase> cases()
         {"SystemVersion",
          S,
          R,
-         {"SELECT FVALUE FROM TCONFIG WHERE FKEY='SYSTEM_VERSION' ROWS 1"},
+         text(store::Call::SystemVersion),
          {},
          {"FVALUE"},
          true},
@@ -399,12 +368,12 @@ std::vector<ContractCase> cases()
          kConfigRow, true},
 
         // Shared lists and print requisites.
-        {"Units", A, R, {"SELECT * FROM TUNITS"}, {}, {"FID", "FUNITNAME"}, true},
-        {"Warranty", S, R, {"SELECT * FROM TWARRANTY"}, {}, {"FID", "FWARRANTYNAME"}, true},
+        {"Units", A, R, text(store::Call::Units), {}, {"FID", "FUNITNAME"}, true},
+        {"Warranty", S, R, text(store::Call::Warranty), {}, {"FID", "FWARRANTYNAME"}, true},
         {"Requisites_OwnOrganisations",
          A,
          R,
-         {"SELECT * FROM PPERSON_GETPERSON (:VIN_SHOWDELETED,:VIN_GROUP)"},
+         text(store::Call::PersonsForRequisites),
          [](Ctx &) {
              return P{{"VIN_SHOWDELETED", 0}, {"VIN_GROUP", 0}};
          },
@@ -891,7 +860,7 @@ std::vector<ContractCase> cases()
         {"Titles_UserList",
          A,
          R,
-         {"SELECT FID, FLOGIN, FLASTNAME, FNAME, FPATRONIMIC FROM TUSERS ", "ORDER BY FLASTNAME"},
+         text(store::Call::JournalUsers),
          {},
          {"FID", "FLOGIN", "FLASTNAME", "FNAME", "FPATRONIMIC"},
          true},
@@ -968,7 +937,7 @@ std::vector<ContractCase> cases()
         {"Report_PriceList",
          A,
          N,
-         {"SELECT * FROM PREPORT_PRICELIST", "(:VIN_DIRID, :VIN_SHOWDEL) "},
+         text(store::Call::ReportPriceList),
          [](Ctx &) {
              return P{{"VIN_DIRID", 0}, {"VIN_SHOWDEL", 0}};
          },
@@ -977,7 +946,7 @@ std::vector<ContractCase> cases()
         {"Report_PriceList_Ziduvodev",
          W,
          N,
-         {"SELECT * FROM PREPORT_PRICELIST", "(:VIN_DIRID, :VIN_SHOWDEL) "},
+         text(store::Call::ReportPriceList),
          [](Ctx &) {
              return P{{"VIN_DIRID", 0}, {"VIN_SHOWDEL", 0}};
          },
@@ -986,7 +955,7 @@ std::vector<ContractCase> cases()
         {"Report_Remains",
          A,
          N,
-         {"SELECT * FROM PREPORT_GOODSREMAINS", "(:VIN_DIRID)"},
+         text(store::Call::ReportRemains),
          [](Ctx &) {
              return P{{"VIN_DIRID", 0}};
          },
@@ -995,8 +964,7 @@ std::vector<ContractCase> cases()
         {"Report_SaleGoods",
          A,
          N,
-         {"SELECT * FROM PREPORT_SALE", "(:VIN_STARTDATE,:VIN_ENDDATE,:VIN_GOODSID,",
-          ":VIN_GOODSTYPE,:VIN_USER)"},
+         text(store::Call::ReportSale),
          [](Ctx &c) {
              return P{{"VIN_STARTDATE", c.d.first},
                       {"VIN_ENDDATE", c.d.today},
@@ -1009,8 +977,7 @@ std::vector<ContractCase> cases()
         {"Report_SaleServices",
          A,
          N,
-         {"SELECT * FROM PREPORT_SALE", "(:VIN_STARTDATE,:VIN_ENDDATE,:VIN_GOODSID,",
-          ":VIN_GOODSTYPE,:VIN_USER)"},
+         text(store::Call::ReportSale),
          [](Ctx &c) {
              return P{{"VIN_STARTDATE", c.d.first},
                       {"VIN_ENDDATE", c.d.today},
@@ -1023,7 +990,7 @@ std::vector<ContractCase> cases()
         {"Report_Need",
          A,
          N,
-         {"SELECT * FROM PREPORT_GOODSNEED", "(:VIN_SHOWDEL,:VIN_INTERVAL,:VIN_NEXTPURCH)"},
+         text(store::Call::ReportNeed),
          [](Ctx &) {
              return P{{"VIN_SHOWDEL", 0}, {"VIN_INTERVAL", 100}, {"VIN_NEXTPURCH", 1}};
          },
@@ -1031,7 +998,7 @@ std::vector<ContractCase> cases()
         {"Report_Move",
          A,
          N,
-         {"SELECT * FROM PREPORT_GOODSMOVE", "(:VIN_GOODSID,:VIN_STARTDATE,:VIN_ENDDATE)"},
+         text(store::Call::ReportMove),
          [](Ctx &c) {
              return P{{"VIN_GOODSID", c.d.goods}, {"VIN_STARTDATE", c.d.first}, {"VIN_ENDDATE", c.d.today}};
          },
@@ -1040,27 +1007,27 @@ std::vector<ContractCase> cases()
         {"Report_Cashdesk",
          S,
          N,
-         {"SELECT * FROM PREPORT_CASHDESK", "(:VIN_CASHDESK,:VIN_STARTDATE,:VIN_ENDDATE)"},
+         text(store::Call::ReportCashdesk),
          [](Ctx &c) {
              return P{
                  {"VIN_CASHDESK", c.d.sellerDesk}, {"VIN_STARTDATE", c.d.first}, {"VIN_ENDDATE", c.d.today}};
          },
          {},
          true},
-        {"Report_Users", A, R, {"SELECT FID, FLOGIN FROM TUSERS"}, {}, {"FID", "FLOGIN"}, true},
+        {"Report_Users", A, R, text(store::Call::ReportUsers), {}, {"FID", "FLOGIN"}, true},
 
         // The administration tool, as SYSDBA without a role.
         {"Warden_UserList",
          W,
          R,
-         {"SELECT FID, FTYPE, FSTATE, FLOGIN FROM TUSERS"},
+         text(store::Call::UserList),
          {},
          {"FID", "FTYPE", "FSTATE", "FLOGIN"},
          true},
         {"Warden_User",
          W,
          R,
-         {"SELECT * FROM TUSERS WHERE FID = :UserID"},
+         text(store::Call::UserRow),
          [](Ctx &c) {
              return P{{"UserID", c.d.seller}};
          },
@@ -1102,7 +1069,7 @@ std::vector<ContractCase> cases()
         {"Warden_Cashdesks",
          W,
          R,
-         {"SELECT * FROM TCASHDESK"},
+         text(store::Call::Cashdesks),
          {},
          {"FID", "FCASHDESKNAME", "FCOMMENT"},
          true},
@@ -1138,9 +1105,9 @@ std::vector<ContractCase> cases()
              return P{{"VIN_ACT", 2}, {"VIN_ID", id}, {"VIN_NAME", ""}, {"VIN_COMMENT", ""}};
          },
          {}},
-        {"Warden_FirstFill_OwnOrganisation", W, R, {"SELECT * FROM TPERSON WHERE FGROUP = 0"}, {}, {}, true},
-        {"Warden_FirstFill_Buyers", W, R, {"SELECT * FROM TPERSON WHERE FGROUP = 2"}, {}, {}, true},
-        {"Warden_FirstFill_Units", W, R, {"SELECT * FROM TUNITS"}, {}, {}, true},
+        {"Warden_FirstFill_OwnOrganisation", W, R, text(store::Call::FirstFillOwnOrganisation), {}, {}, true},
+        {"Warden_FirstFill_Buyers", W, R, text(store::Call::FirstFillBuyers), {}, {}, true},
+        {"Warden_FirstFill_Units", W, R, text(store::Call::Units), {}, {}, true},
         {"Warden_FirstFill_CreateOwnOrganisation",
          W,
          X,
@@ -1483,6 +1450,18 @@ TEST_P(StoreContract, RunsAsTheProgramSendsIt)
     // Writes are undone so that every case sees the demo shop as it was made.
     if (tr.active())
         tr.rollback();
+}
+
+// Every text the programs send is run by some case above.
+TEST(StoreContractCoverage, EveryCallTextHasACase)
+{
+    const std::vector<ContractCase> all = cases();
+    for (store::Call call : store::allCalls()) {
+        const QStringList &sent = store::callText(call);
+        const bool covered =
+            std::any_of(all.begin(), all.end(), [&](const ContractCase &c) { return c.sql == sent; });
+        EXPECT_TRUE(covered) << store::callName(call) << " is sent by the programs but run by no case";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(DemoShop, StoreContract, ::testing::ValuesIn(cases()),

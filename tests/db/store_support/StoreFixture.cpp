@@ -51,7 +51,7 @@ Session::Session(std::unique_ptr<db::Database> db)
     : db_(std::move(db)), tr_(std::make_unique<db::Transaction>(*db_))
 {
     tr_->setParams(
-        {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+        db::writingParams());
 }
 
 Session::~Session()

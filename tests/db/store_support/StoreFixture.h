@@ -50,8 +50,7 @@ public:
     Row exec(const QStringList &sql, const Params &params = {});
     Rows select(const QStringList &sql, const Params &params = {});
 
-    void begin(const QStringList &trParams = {QStringLiteral("read_committed"), QStringLiteral("rec_version"),
-                                              QStringLiteral("nowait")});
+    void begin(const QStringList &trParams = db::writingParams());
     void commit();
     void rollback();
 

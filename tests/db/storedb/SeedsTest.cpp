@@ -28,8 +28,7 @@ Profile signIn(const QString &path, const QString &login, const QString &passwor
 {
     auto db = test::connectAsUser(path, login, password);
     db::Transaction tr(*db);
-    tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait"),
-                  QStringLiteral("read")});
+    tr.setParams(db::readingParams());
     tr.start();
     db::Query q(*db, tr);
     Profile p;

@@ -21,8 +21,7 @@ QString fixture(const QString &name)
 db::ResultSet select(db::Database &db, const QString &sql)
 {
     db::Transaction tr(db);
-    tr.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait"),
-                  QStringLiteral("read")});
+    tr.setParams(db::readingParams());
     tr.start();
     db::Query q(db, tr);
     q.setSql(sql);

@@ -1,5 +1,5 @@
 #include "client/core/FunctionSet.h"
-#include "client/core/MainContext.h"
+#include "client/core/ClientSession.h"
 #include "client/core/Notify.h"
 #include "client/core/Session.h"
 #include "database/Database.h"
@@ -26,28 +26,26 @@ using widgets::ScriptedDialogs;
 
 namespace {
 
-// The main window as the helpers see it: the real connection and
-// transactions, a recorded status bar and session lock.
-class FakeMain : public MainContext {
+// The main window as the helpers see it: the real session on the test
+// database, a recorded status bar and session lock.
+class FakeMain : public SessionFrame {
 public:
-    explicit FakeMain(std::unique_ptr<db::Database> database)
-        : db_(std::move(database)), reading_(*db_), writing_(*db_), snapshot_(*db_),
-          qryReading_(*db_, reading_), qryMyOrg_(*db_, reading_), qryParner_(*db_, reading_)
+    explicit FakeMain(const QString &path)
     {
-        reading_.setParams({"read_committed", "rec_version", "nowait", "read"});
-        writing_.setParams({"read_committed", "rec_version", "nowait"});
-        snapshot_.setParams({"concurrency", "nowait", "read"});
-        setMainContext(this);
+        test::connect(session_.database(), path, test::sysdbaParams());
+        session_.setFrame(this);
     }
-    ~FakeMain() override { setMainContext(nullptr); }
+    ~FakeMain() override { session_.setFrame(nullptr); }
 
-    db::Database &database() override { return *db_; }
-    db::Transaction &trReading() override { return reading_; }
-    db::Transaction &trWriting() override { return writing_; }
-    db::Transaction &trSnapShot() override { return snapshot_; }
-    db::Query &qryReading() override { return qryReading_; }
-    db::Query &qryMyOrg() override { return qryMyOrg_; }
-    db::Query &qryParner() override { return qryParner_; }
+    ClientSession &session() { return session_; }
+    db::Database &database() { return session_.database(); }
+    db::Transaction &trReading() { return session_.trReading(); }
+    db::Transaction &trWriting() { return session_.trWriting(); }
+    db::Transaction &trSnapShot() { return session_.trSnapShot(); }
+    db::Query &qryReading() { return session_.qryReading(); }
+    db::Query &qryMyOrg() { return session_.qryMyOrg(); }
+    db::Query &qryParner() { return session_.qryParner(); }
+
     QString statusText() const override { return status; }
     void setStatusText(const QString &html) override { status = html; }
     void setDatabasePicture(int index) override { picture = index; }
@@ -72,13 +70,7 @@ public:
     std::function<void()> onLock;
 
 private:
-    std::unique_ptr<db::Database> db_;
-    db::Transaction reading_;
-    db::Transaction writing_;
-    db::Transaction snapshot_;
-    db::Query qryReading_;
-    db::Query qryMyOrg_;
-    db::Query qryParner_;
+    ClientSession session_;
 };
 
 // One database for the suite: the tables and procedures the helpers read.
@@ -112,7 +104,7 @@ protected:
     {
         resetTransControlForTest();
         clearUnitsLists();
-        main_ = std::make_unique<FakeMain>(test::connectTo(path_, test::sysdbaParams()));
+        main_ = std::make_unique<FakeMain>(path_);
         dialogs_ = new ScriptedDialogs([](const QString &m) { ADD_FAILURE() << m.toStdString(); });
         scope_ = std::make_unique<widgets::ScopedDialogs>(std::unique_ptr<widgets::Dialogs>(dialogs_));
     }
@@ -160,31 +152,31 @@ QString Gate::path_;
 
 TEST_F(Gate, ReadingStartsOnceAndFinishCommits)
 {
-    ASSERT_TRUE(TransControl(0, 0));
-    ASSERT_TRUE(TransControl(0, 0));
+    ASSERT_TRUE(TransControl(tkReading, toStart));
+    ASSERT_TRUE(TransControl(tkReading, toStart));
     EXPECT_TRUE(main_->trReading().active());
     EXPECT_EQ(main_->picture, 1);
     expectCounters(1, 1, 0, 0);
 
-    ASSERT_TRUE(TransControl(0, 1));
+    ASSERT_TRUE(TransControl(tkReading, toFinish));
     EXPECT_FALSE(main_->trReading().active());
     EXPECT_EQ(main_->picture, 0);
-    ASSERT_TRUE(TransControl(0, 1)); // finishing an ended one is harmless
+    ASSERT_TRUE(TransControl(tkReading, toFinish)); // finishing an ended one is harmless
     expectCounters(1, 1, 0, 0);
 }
 
 TEST_F(Gate, SnapshotAndAbandonPictures)
 {
-    ASSERT_TRUE(TransControl(0, 0));
-    ASSERT_TRUE(TransControl(2, 0));
+    ASSERT_TRUE(TransControl(tkReading, toStart));
+    ASSERT_TRUE(TransControl(tkSnapShot, toStart));
     EXPECT_EQ(main_->picture, 3);
-    ASSERT_TRUE(TransControl(2, 1));
+    ASSERT_TRUE(TransControl(tkSnapShot, toFinish));
     EXPECT_FALSE(main_->trSnapShot().active());
     EXPECT_EQ(main_->picture, 1); // reading still open
-    ASSERT_TRUE(TransControl(2, 0));
-    ASSERT_TRUE(TransControl(2, 2));
+    ASSERT_TRUE(TransControl(tkSnapShot, toStart));
+    ASSERT_TRUE(TransControl(tkSnapShot, toAbandon));
     EXPECT_EQ(main_->picture, 1);
-    ASSERT_TRUE(TransControl(0, 2));
+    ASSERT_TRUE(TransControl(tkReading, toAbandon));
     EXPECT_FALSE(main_->trReading().active());
     EXPECT_EQ(main_->picture, 0);
     expectCounters(3, 3, 0, 2);
@@ -193,20 +185,20 @@ TEST_F(Gate, SnapshotAndAbandonPictures)
 
 TEST_F(Gate, WritingCommitsOrRollsBack)
 {
-    ASSERT_TRUE(TransControl(1, 0));
+    ASSERT_TRUE(TransControl(tkWriting, toStart));
     EXPECT_EQ(main_->picture, 2);
     db::Query q(main_->database(), main_->trWriting());
     q.setSql(QStringLiteral("insert into TLOG (FTEXT) values (:T)"));
     q.setParam(QStringLiteral("T"), QStringLiteral("kept"));
     q.execute();
-    ASSERT_TRUE(TransControl(1, 1));
+    ASSERT_TRUE(TransControl(tkWriting, toFinish));
     EXPECT_EQ(main_->picture, 0);
 
-    ASSERT_TRUE(TransControl(0, 0));
-    ASSERT_TRUE(TransControl(1, 0));
+    ASSERT_TRUE(TransControl(tkReading, toStart));
+    ASSERT_TRUE(TransControl(tkWriting, toStart));
     q.setParam(QStringLiteral("T"), QStringLiteral("dropped"));
     q.execute();
-    ASSERT_TRUE(TransControl(1, 2));
+    ASSERT_TRUE(TransControl(tkWriting, toAbandon));
     EXPECT_FALSE(main_->trWriting().active());
     EXPECT_EQ(main_->picture, 1); // back to the open reading
     EXPECT_EQ(count(QStringLiteral("TLOG where FTEXT = 'kept'")), 1);
@@ -217,10 +209,10 @@ TEST_F(Gate, WritingCommitsOrRollsBack)
 
 TEST_F(Gate, SecondWriterIsAskedToRetryOrCancel)
 {
-    ASSERT_TRUE(TransControl(1, 0));
+    ASSERT_TRUE(TransControl(tkWriting, toStart));
     // Retry while the other writer still runs asks again; cancel gives up.
     dialogs_->answerNotify(Button::Retry).answerNotify(Button::Cancel);
-    EXPECT_FALSE(TransControl(1, 0));
+    EXPECT_FALSE(TransControl(tkWriting, toStart));
     ASSERT_EQ(dialogs_->calls().size(), 2u);
     for (const auto &call : dialogs_->calls()) {
         EXPECT_EQ(call.notifyKind, 4);
@@ -231,19 +223,19 @@ TEST_F(Gate, SecondWriterIsAskedToRetryOrCancel)
     EXPECT_TRUE(main_->trWriting().active());
 
     // The other writer finishes while the question is open: retry starts a new one.
-    dialogs_->answerNotify(Button::Retry).then([this] { ASSERT_TRUE(TransControl(1, 1)); });
-    EXPECT_TRUE(TransControl(1, 0));
+    dialogs_->answerNotify(Button::Retry).then([this] { ASSERT_TRUE(TransControl(tkWriting, toFinish)); });
+    EXPECT_TRUE(TransControl(tkWriting, toStart));
     EXPECT_TRUE(main_->trWriting().active());
     EXPECT_EQ(main_->picture, 2);
     expectCounters(2, 0, 2, 0);
-    ASSERT_TRUE(TransControl(1, 1));
+    ASSERT_TRUE(TransControl(tkWriting, toFinish));
 }
 
 TEST_F(Gate, LostConnectionShowsKindOneAndLocksTheSession)
 {
-    ASSERT_TRUE(TransControl(0, 0));
+    ASSERT_TRUE(TransControl(tkReading, toStart));
     main_->database().disconnect();
-    for (const auto &[kind, op] : {std::pair{0, 0}, {1, 0}, {2, 1}, {0, 2}}) {
+    for (const auto &[kind, op] : {std::pair{tkReading, toStart}, {tkWriting, toStart}, {tkSnapShot, toFinish}, {tkReading, toAbandon}}) {
         dialogs_->answerNotify(Button::Ok);
         EXPECT_FALSE(TransControl(kind, op)) << kind << "," << op;
     }
@@ -257,8 +249,8 @@ TEST_F(Gate, LostConnectionShowsKindOneAndLocksTheSession)
     // The lock screen signs in again: the next call works.
     main_->onLock = [this] { main_->database().connect(); };
     dialogs_->answerNotify(Button::Ok);
-    EXPECT_FALSE(TransControl(0, 0));
-    EXPECT_TRUE(TransControl(0, 0));
+    EXPECT_FALSE(TransControl(tkReading, toStart));
+    EXPECT_TRUE(TransControl(tkReading, toStart));
     EXPECT_TRUE(main_->trReading().active());
 }
 
@@ -269,25 +261,14 @@ TEST_F(Gate, RefusedStartIsShownAsAReadOrWriteFault)
     main_->trSnapShot().setParams({QStringLiteral("no_such_parameter")});
     main_->trWriting().setParams({QStringLiteral("no_such_parameter")});
     dialogs_->answerNotify(Button::Ok).answerNotify(Button::Ok);
-    EXPECT_FALSE(TransControl(2, 0));
-    EXPECT_FALSE(TransControl(1, 0));
+    EXPECT_FALSE(TransControl(tkSnapShot, toStart));
+    EXPECT_FALSE(TransControl(tkWriting, toStart));
     ASSERT_EQ(dialogs_->calls().size(), 2u);
     EXPECT_EQ(dialogs_->calls()[0].notifyKind, 2);
     EXPECT_EQ(dialogs_->calls()[1].notifyKind, 3);
     EXPECT_TRUE(dialogs_->calls()[1].text.contains(QStringLiteral("no_such_parameter")));
     EXPECT_EQ(main_->locks, 0);
     EXPECT_EQ(transCounters().started, 0);
-}
-
-TEST_F(Gate, OtherKindsAndOperationsDoNothing)
-{
-    ASSERT_TRUE(TransControl(0, 0));
-    EXPECT_TRUE(TransControl(5, 0));
-    EXPECT_TRUE(TransControl(0, 7));
-    EXPECT_TRUE(TransControl(-1, -1));
-    EXPECT_TRUE(main_->trReading().active());
-    EXPECT_EQ(main_->picture, 1);
-    expectCounters(1, 1, 0, 0);
 }
 
 TEST_F(Gate, ShowStatusWritesTheColouredPanelText)
@@ -314,7 +295,7 @@ TEST_F(Gate, UnitsListsLoadOnceUnlessForced)
     sql(QStringLiteral("insert into TUNITS values (4, 'м')"));
     LoadUnitsLists(false);
     EXPECT_EQ(UnitsList().size(), 2);
-    ASSERT_TRUE(TransControl(0, 1)); // the idle commit; a forced reload sees the new row
+    ASSERT_TRUE(TransControl(tkReading, toFinish)); // the idle commit; a forced reload sees the new row
     LoadUnitsLists(true);
     EXPECT_EQ(UnitsList().size(), 3);
     EXPECT_EQ(WarrantyList().size(), 1);

@@ -43,7 +43,7 @@ protected:
         attempt(*splash, user.login, user.password);
         if (splash->result() != QDialog::Accepted)
             return false;
-        main = std::make_unique<TfrmMain>();
+        main = std::make_unique<TfrmMain>(*session);
         main->SplashForm = splash.get();
         if (!main->startSession())
             return false;
@@ -99,14 +99,14 @@ TEST_F(Session, AUserWithoutRightsSeesEmptyToolBarsAndDeadShortcuts)
 
     EXPECT_EQ(main->windowTitle(), QStringLiteral("ВЕЛМАР 2.0.7 - [Петров]"));
     EXPECT_TRUE(main->statusText().contains(QStringLiteral("Петров - вход выполнен")));
-    EXPECT_EQ(DBParam.UserID, id);
-    EXPECT_EQ(DBParam.UserLogin, user.login);
-    EXPECT_EQ(DBParam.UserName, QStringLiteral("Иван"));
-    EXPECT_EQ(DBParam.CashdeskID, 0);
-    EXPECT_FALSE(DBParam.DocumBar.dbEditItem || DBParam.DocumBar.dbFindItem || DBParam.ViewPurch);
-    EXPECT_EQ(DBParam.Discount, 0);
-    EXPECT_TRUE(main->database().connected());
-    EXPECT_EQ(main->database().params().filter(QStringLiteral("sql_role_name")).size(), 1);
+    EXPECT_EQ(session->DBParam.UserID, id);
+    EXPECT_EQ(session->DBParam.UserLogin, user.login);
+    EXPECT_EQ(session->DBParam.UserName, QStringLiteral("Иван"));
+    EXPECT_EQ(session->DBParam.CashdeskID, 0);
+    EXPECT_FALSE(session->DBParam.DocumBar.dbEditItem || session->DBParam.DocumBar.dbFindItem || session->DBParam.ViewPurch);
+    EXPECT_EQ(session->DBParam.Discount, 0);
+    EXPECT_TRUE(session->database().connected());
+    EXPECT_EQ(session->database().params().filter(QStringLiteral("sql_role_name")).size(), 1);
 }
 
 TEST_F(Session, GrantedRightsShowTheirCommandsAndTheCashdeskReportNeedsACashdesk)
@@ -129,10 +129,10 @@ TEST_F(Session, GrantedRightsShowTheirCommandsAndTheCashdeskReportNeedsACashdesk
     EXPECT_FALSE(action("acReportCashdesk")->isVisible());
     EXPECT_TRUE(main->toolBar(QStringLiteral("tbReportCashdesk"))->isHidden());
     EXPECT_TRUE(main->toolBar(QStringLiteral("tbSale"))->isHidden());
-    EXPECT_TRUE(DBParam.DocumBar.dbImptExpt);
-    EXPECT_FALSE(DBParam.DocumBar.dbNewGroup);
-    EXPECT_TRUE(DBParam.ViewPurch);
-    EXPECT_EQ(DBParam.Discount, 10);
+    EXPECT_TRUE(session->DBParam.DocumBar.dbImptExpt);
+    EXPECT_FALSE(session->DBParam.DocumBar.dbNewGroup);
+    EXPECT_TRUE(session->DBParam.ViewPurch);
+    EXPECT_EQ(session->DBParam.Discount, 10);
     EXPECT_EQ(main->windowTitle(), QStringLiteral("ВЕЛМАР 2.0.7 - [Иванов И.П.]"));
 
     QTest::keyClick(main.get(), Qt::Key_I, Qt::ControlModifier);
@@ -146,8 +146,8 @@ TEST_F(Session, CashdeskReportShowsForAUserWithACashdesk)
     user.cashdesk = cashdesk(QStringLiteral("Касса 1"));
     createShopUser(path, user);
     ASSERT_TRUE(startAs(user));
-    EXPECT_EQ(DBParam.CashdeskID, user.cashdesk);
-    EXPECT_EQ(DBParam.CashdeskName, QStringLiteral("Касса 1"));
+    EXPECT_EQ(session->DBParam.CashdeskID, user.cashdesk);
+    EXPECT_EQ(session->DBParam.CashdeskName, QStringLiteral("Касса 1"));
     EXPECT_TRUE(action("acReportCashdesk")->isVisible());
     EXPECT_FALSE(main->toolBar(QStringLiteral("tbReportCashdesk"))->isHidden());
     EXPECT_EQ(main->windowTitle(), QStringLiteral("ВЕЛМАР 2.0.7 - [H5_CASHIER]"));
@@ -167,8 +167,8 @@ TEST_F(Session, AnUnreadableRightsValueEndsTheSession)
         call.text,
         QStringLiteral("Не удалось загрузить параметры пользователя.\rРабота программы будет завершена."));
     EXPECT_FALSE(main->isVisible());
-    EXPECT_FALSE(main->database().connected());
-    EXPECT_FALSE(main->trReading().active());
+    EXPECT_FALSE(session->database().connected());
+    EXPECT_FALSE(session->trReading().active());
     // An ordinary closing: the settings were saved.
     EXPECT_TRUE(savedSettings());
 }
@@ -180,7 +180,7 @@ TEST_F(Session, AnUnknownUserGetsTwoMessagesAndTheProgramEnds)
     // Straight to the session, as if the sign-in window had let the account through.
     splash->database().setDatabaseName(server().databaseName(path));
     splash->database().setParams(signInParams(QStringLiteral("H5_STRANGER"), QStringLiteral("stranger_pw")));
-    main = std::make_unique<TfrmMain>();
+    main = std::make_unique<TfrmMain>(*session);
     main->SplashForm = splash.get();
     dialogs->answerMessage(Button::Ok).answerMessage(Button::Ok);
     EXPECT_FALSE(main->startSession());
@@ -219,10 +219,10 @@ TEST_F(Session, LockAndUnlockAsAnotherUserChangesCaptionAndCommands)
     EXPECT_TRUE(action("acGoods")->isVisible());
     EXPECT_TRUE(main->toolBar(QStringLiteral("tbSale"))->isHidden());
     EXPECT_FALSE(main->toolBar(QStringLiteral("tbGoods"))->isHidden());
-    EXPECT_EQ(DBParam.UserLogin, manager.login);
-    EXPECT_EQ(main->database().param(QStringLiteral("user_name")), manager.login);
-    EXPECT_EQ(main->database().params().filter(QStringLiteral("sql_role_name")).size(), 1);
-    EXPECT_TRUE(main->database().connected());
+    EXPECT_EQ(session->DBParam.UserLogin, manager.login);
+    EXPECT_EQ(session->database().param(QStringLiteral("user_name")), manager.login);
+    EXPECT_EQ(session->database().params().filter(QStringLiteral("sql_role_name")).size(), 1);
+    EXPECT_TRUE(session->database().connected());
     // Open windows stay open through the lock.
     EXPECT_EQ(main->childWindows().size(), 1);
     EXPECT_EQ(ConnectParam.cpLogin, manager.login);
@@ -240,7 +240,7 @@ TEST_F(Session, LeavingFromTheLockScreenSkipsTheClosingQuestionsAndSaving)
     action("acLockUser")->trigger();
     QCoreApplication::processEvents();
     EXPECT_FALSE(main->isVisible());
-    EXPECT_FALSE(main->database().connected());
+    EXPECT_FALSE(session->database().connected());
     EXPECT_TRUE(dialogs->calls().empty());
     EXPECT_FALSE(savedSettings());
 }
@@ -252,7 +252,7 @@ TEST_F(Session, ALostConnectionShowsKind1AndLocksTheSession)
     ASSERT_TRUE(startAs(seller));
     ASSERT_TRUE(TransControl(tkReading, toFinish));
 
-    main->database().disconnect();
+    session->database().disconnect();
     dialogs->answerNotify(Button::Ok);
     signInWhenShown(*splash, seller.login, seller.password);
     EXPECT_FALSE(TransControl(tkReading, toStart));
@@ -262,8 +262,8 @@ TEST_F(Session, ALostConnectionShowsKind1AndLocksTheSession)
     EXPECT_EQ(notes[0].notifyKind, 1);
     EXPECT_EQ(notes[0].text, QStringLiteral("Database state is not connect"));
     // The sign-in restored the connection and the session.
-    EXPECT_TRUE(main->database().connected());
-    EXPECT_EQ(DBParam.UserLogin, seller.login);
+    EXPECT_TRUE(session->database().connected());
+    EXPECT_EQ(session->DBParam.UserLogin, seller.login);
     EXPECT_TRUE(action("acSale")->isVisible());
     EXPECT_TRUE(TransControl(tkReading, toStart));
 }
@@ -274,11 +274,11 @@ TEST_F(Session, IdleReadingIsCommittedAndThePanelGoesIdle)
     createShopUser(path, seller);
     ASSERT_TRUE(startAs(seller));
     // The session load leaves the reading transaction open for its idle timer.
-    ASSERT_TRUE(main->trReading().active());
+    ASSERT_TRUE(session->trReading().active());
     EXPECT_EQ(main->databasePictureShown(), 1);
-    main->trReading().setIdleTimer(100);
-    main->trReading().touch();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !main->trReading().active(); }, 5000));
+    session->trReading().setIdleTimer(100);
+    session->trReading().touch();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !session->trReading().active(); }, 5000));
     EXPECT_EQ(main->databasePictureShown(), 0);
 }
 
@@ -297,15 +297,15 @@ TEST_F(Session, ClosingDuringAWriteAsksAndRollsBack)
               QStringLiteral(
                   "В данный момент идет процесс записи.\rВы действительно желаете отменить изменения ?"));
     EXPECT_EQ(dialogs->calls()[0].icon, widgets::Icon::Warning);
-    EXPECT_TRUE(main->trWriting().active());
+    EXPECT_TRUE(session->trWriting().active());
 
     const int errors = transCounters().errors;
     dialogs->answerMessage(Button::Yes);
     EXPECT_TRUE(main->close());
-    EXPECT_FALSE(main->trWriting().active());
-    EXPECT_FALSE(main->trReading().active());
+    EXPECT_FALSE(session->trWriting().active());
+    EXPECT_FALSE(session->trReading().active());
     EXPECT_EQ(transCounters().errors, errors + 2); // reading and writing given up
-    EXPECT_FALSE(main->database().connected());
+    EXPECT_FALSE(session->database().connected());
     EXPECT_TRUE(savedSettings());
 }
 
@@ -331,7 +331,7 @@ TEST_F(Session, AConnectionCutByTheServerShowsKind1AndLocksTheSession)
     const auto notes = dialogs->callsOf(Kind::Notify);
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].notifyKind, 1);
-    EXPECT_TRUE(main->database().connected());
+    EXPECT_TRUE(session->database().connected());
     EXPECT_EQ(main->windowTitle(), QStringLiteral("ВЕЛМАР 2.0.7 - [H5_SELLER]"));
     EXPECT_TRUE(TransControl(tkReading, toStart));
 }

@@ -5,6 +5,7 @@
 // windows that stand in for the document, journal and reference windows.
 
 #include "client/core/ChildRegistry.h"
+#include "client/core/ClientSession.h"
 #include "client/core/FunctionSet.h"
 #include "client/core/Pictures.h"
 #include "client/core/Session.h"
@@ -48,7 +49,9 @@ inline void registerTestChildren()
     auto &reg = client::ChildRegistry::instance();
     for (auto kind : {client::ChildKind::Document, client::ChildKind::Journal, client::ChildKind::Units,
                       client::ChildKind::Person})
-        reg.registerWindow(kind, [](const client::ChildRequest &r, QWidget *) { return new TestChild(r); });
+        reg.registerWindow(kind, [](const client::ChildRequest &r, client::ClientSession &, QWidget *) {
+            return new TestChild(r);
+        });
 }
 
 class ClientWindowTest : public ::testing::Test {
@@ -60,11 +63,8 @@ protected:
         qputenv("XDG_CONFIG_HOME", settingsDir.path().toUtf8());
         dialogs = new widgets::ScriptedDialogs([](const QString &m) { ADD_FAILURE() << m.toStdString(); });
         scope = std::make_unique<widgets::ScopedDialogs>(std::unique_ptr<widgets::Dialogs>(dialogs));
-        client::ChildRegistry::instance().unregisterAll();
-        client::AppParam = client::TAppParam{};
-        client::DBParam = client::TDBParam{};
-        client::ConnectParam = client::TConnectParam{};
-        client::resetTransControlForTest();
+        client::resetClientStateForTest();
+        session = std::make_unique<client::ClientSession>();
         platform::setLockKeysOverride(false, false);
         TestChild::created() = 0;
     }
@@ -73,6 +73,7 @@ protected:
         EXPECT_EQ(dialogs->pending(), 0) << "answers left unused";
         client::ChildRegistry::instance().unregisterAll();
         platform::setLockKeysOverride(std::nullopt, std::nullopt);
+        session.reset();
         scope.reset();
     }
 
@@ -85,6 +86,8 @@ protected:
     }
 
     QTemporaryDir settingsDir;
+    // Made before the windows of a test and ended after them, as in the program.
+    std::unique_ptr<client::ClientSession> session;
     widgets::ScriptedDialogs *dialogs = nullptr;
     std::unique_ptr<widgets::ScopedDialogs> scope;
 };

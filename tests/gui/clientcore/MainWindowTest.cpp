@@ -23,7 +23,7 @@ class MainWindow : public test::ClientWindowTest {
 protected:
     std::unique_ptr<TfrmMain> makeShown()
     {
-        auto w = std::make_unique<TfrmMain>();
+        auto w = std::make_unique<TfrmMain>(*session);
         w->show();
         QApplication::setActiveWindow(w.get());
         EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
@@ -40,7 +40,7 @@ protected:
 
 TEST_F(MainWindow, PagerPagesToolBarsAndButtons)
 {
-    TfrmMain w;
+    TfrmMain w(*session);
     TToolBarPager *pager = w.pager();
     ASSERT_EQ(pager->pageCount(), 4);
     EXPECT_EQ(pager->pageCaption(0), QStringLiteral("&Документы"));
@@ -82,7 +82,7 @@ TEST_F(MainWindow, PagerPagesToolBarsAndButtons)
 
 TEST_F(MainWindow, ActionsCarryTheirHintsAndShortcuts)
 {
-    TfrmMain w;
+    TfrmMain w(*session);
     const struct {
         const char *name, *hint, *keys;
     } cases[] = {
@@ -125,7 +125,7 @@ TEST_F(MainWindow, ActionsCarryTheirHintsAndShortcuts)
 
 TEST_F(MainWindow, StatusBarPanelsAndWindowMenuAdditions)
 {
-    TfrmMain w;
+    TfrmMain w(*session);
     ASSERT_NE(w.statusPanel(3), nullptr);
     EXPECT_EQ(w.statusPanel(3)->width(), 40);
     EXPECT_EQ(w.databaseHintText(), QStringLiteral("Всего: 0\nЧтение: 0\nЗапись: 0\nОшибки: 0"));
@@ -149,8 +149,8 @@ TEST_F(MainWindow, StatusBarPanelsAndWindowMenuAdditions)
     EXPECT_EQ(items.at(items.size() - 1)->text(), QStringLiteral("Заблокировать \tCtrl+Alt+L"));
     EXPECT_EQ(items.at(items.size() - 1)->data().toInt(), 1000);
 
-    EXPECT_EQ(w.trReading().idleTimer(), 45000);
-    EXPECT_EQ(w.trSnapShot().idleTimer(), 59000);
+    EXPECT_EQ(session->trReading().idleTimer(), 45000);
+    EXPECT_EQ(session->trSnapShot().idleTimer(), 59000);
 }
 
 TEST_F(MainWindow, CalculatorFromTheWindowMenu)
@@ -160,7 +160,7 @@ TEST_F(MainWindow, CalculatorFromTheWindowMenu)
         ASSERT_TRUE(key.openKey(platform::kPlatformKey, true));
         key.writeString(platform::kCalculatorValue, QStringLiteral("/nonexistent/calculator"));
     }
-    TfrmMain w;
+    TfrmMain w(*session);
     EXPECT_FALSE(w.WinMsg(42));
     EXPECT_TRUE(w.WinMsg(1001));
     EXPECT_TRUE(w.statusText().contains(QStringLiteral("/nonexistent/calculator")));
@@ -169,7 +169,7 @@ TEST_F(MainWindow, CalculatorFromTheWindowMenu)
 
 TEST_F(MainWindow, CommandsWithoutTheirWindowStayDisabledButVisible)
 {
-    TfrmMain w;
+    TfrmMain w(*session);
     for (const char *name : {"acJournal", "acSale", "acGoods", "acUnits", "acBuyers", "acPriceList",
                              "acSettings", "acBarCode", "acRunHelp"}) {
         QAction *a = w.action(QString::fromLatin1(name));
@@ -185,7 +185,7 @@ TEST_F(MainWindow, CommandsWithoutTheirWindowStayDisabledButVisible)
     EXPECT_FALSE(w.action(QStringLiteral("acPriceList"))->isEnabled());
 
     int about = 0;
-    ChildRegistry::instance().registerCommand(CommandKind::About, [&about](QWidget *) { ++about; });
+    ChildRegistry::instance().registerCommand(CommandKind::About, [&about](ClientSession &, QWidget *) { ++about; });
     EXPECT_TRUE(w.pager()->helpButton()->isEnabled());
     w.pager()->helpButton()->click();
     EXPECT_EQ(about, 1);
@@ -254,7 +254,7 @@ TEST_F(MainWindow, CatalogueComesForwardFromBehindOtherWindows)
 TEST_F(MainWindow, ReferenceBooksReusedByTheirType)
 {
     test::registerTestChildren();
-    TfrmMain w;
+    TfrmMain w(*session);
     w.action(QStringLiteral("acUnits"))->trigger();
     w.action(QStringLiteral("acWarranty"))->trigger();
     w.action(QStringLiteral("acUnits"))->trigger();
@@ -368,20 +368,20 @@ TEST_F(MainWindow, PagerStateComesFromTheSettings)
 {
     storeSetting(QStringLiteral("MainBarExpanded"), 0);
     {
-        TfrmMain w;
+        TfrmMain w(*session);
         EXPECT_FALSE(w.pager()->expanded());
         EXPECT_LT(w.pager()->height(), TToolBarPager::kExpandedHeight);
         w.pager()->setExpanded(true);
         EXPECT_EQ(w.pager()->height(), TToolBarPager::kExpandedHeight);
         EXPECT_TRUE(w.close());
     }
-    TfrmMain again;
+    TfrmMain again(*session);
     EXPECT_TRUE(again.pager()->expanded());
 }
 
 TEST_F(MainWindow, AnUnchangedStatusMessageIsClearedAtTheSixthTick)
 {
-    TfrmMain w;
+    TfrmMain w(*session);
     ShowStatus(QStringLiteral("Документ сохранён"), 0);
     EXPECT_TRUE(w.statusPanel(0)->text().contains(QStringLiteral("Документ сохранён")));
     for (int i = 0; i < 5; ++i)
@@ -402,7 +402,7 @@ TEST_F(MainWindow, AnUnchangedStatusMessageIsClearedAtTheSixthTick)
 TEST_F(MainWindow, ColourSchemes)
 {
     storeSetting(QStringLiteral("ColorScheme"), 4);
-    TfrmMain w;
+    TfrmMain w(*session);
     EXPECT_EQ(w.colorSchemeApplied(), 4);
     const QString four = w.pager()->styleSheet();
     w.applyColorScheme(0);

@@ -157,7 +157,7 @@ TEST(ClientDialogs, ShowNotifyRunsTheModalDialog)
         caption = dlg->windowTitle();
         QTest::mouseClick(dlg->btnRight, Qt::LeftButton);
     });
-    EXPECT_EQ(ShowNotify(2, QStringLiteral("boom"), 1), Button::No);
+    EXPECT_EQ(ShowNotify(nkRead, QStringLiteral("boom"), nbYesNo), Button::No);
     EXPECT_EQ(caption, QStringLiteral("Ошибка получения даннх"));
 }
 

@@ -1,3 +1,5 @@
+#include "client/ClientWindows.h"
+#include "client/core/ClientSession.h"
 #include "client/core/Main.h"
 #include "client/core/Notify.h"
 #include "client/core/Pictures.h"
@@ -30,7 +32,10 @@ int main(int argc, char **argv)
     if (splash.exec() != QDialog::Accepted)
         return 0;
 
-    client::TfrmMain main;
+    // The session outlives every window.
+    client::ClientSession session;
+    client::registerClientWindows();
+    client::TfrmMain main(session);
     main.SplashForm = &splash;
     if (!main.startSession())
         return 0;

@@ -1,0 +1,10 @@
+#include "client/ClientWindows.h"
+
+
+namespace velmar::client {
+
+void registerClientWindows()
+{
+}
+
+} // namespace velmar::client
