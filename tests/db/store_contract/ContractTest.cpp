@@ -102,10 +102,10 @@ struct Ctx {
 };
 
 struct ContractCase {
-    ContractCase(const char *name, Caller caller, Tx tx, QStringList sql, std::function<Params(Ctx &)> params,
-                 QStringList columns, bool rows = false, QStringList newIds = {})
-        : name(name), caller(caller), tx(tx), sql(std::move(sql)), params(std::move(params)),
-          columns(std::move(columns)), rows(rows), newIds(std::move(newIds))
+    ContractCase(const char *caseName, Caller who, Tx kind, QStringList text, std::function<Params(Ctx &)> inputs,
+                 QStringList read, bool hasRows = false, QStringList ids = {})
+        : name(caseName), caller(who), tx(kind), sql(std::move(text)), params(std::move(inputs)),
+          columns(std::move(read)), rows(hasRows), newIds(std::move(ids))
     {
     }
 
@@ -1465,8 +1465,8 @@ TEST(StoreContractCoverage, EveryCallTextHasACase)
 }
 
 INSTANTIATE_TEST_SUITE_P(DemoShop, StoreContract, ::testing::ValuesIn(cases()),
-                         [](const ::testing::TestParamInfo<ContractCase> &info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<ContractCase> &param) {
+                             return std::string(param.param.name);
                          });
 
 } // namespace

@@ -93,8 +93,8 @@ TEST_P(ParseNamedParams, RewritesOnlyRealParameters)
     EXPECT_EQ(parsed.positional, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ParseNamedParams, ::testing::ValuesIn(kCases), [](const auto &info) {
-    std::string n = info.param.label;
+INSTANTIATE_TEST_SUITE_P(Cases, ParseNamedParams, ::testing::ValuesIn(kCases), [](const auto &testInfo) {
+    std::string n = testInfo.param.label;
     for (char &ch : n)
         if (!std::isalnum(static_cast<unsigned char>(ch)))
             ch = '_';

@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "insert into t values ('Сыр; «Российский»');",
                   {{Kind::Sql, "insert into t values ('Сыр; «Российский»')", 1}}},
         SplitCase{"emptyStatements", ";;  ;\n-- only a comment\n", {}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 struct BrokenCase {
     const char *name;
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"openIdentifier", "create table \"T (a int);", 1},
         BrokenCase{"noTerminator", "select 1 from rdb$database;\nselect 2 from rdb$database\n", 2},
         BrokenCase{"termNotRestored", "SET TERM ^ ;\ncreate procedure p as begin end^\nselect 1;\n", 3}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 TEST(IsDdl, TellsDefinitionsFromData)
 {
