@@ -574,16 +574,26 @@ Value Query::value(const QString &name) const
 
 ResultSet Query::fetchAll()
 {
+    ResultSet rs;
+    fetchEach([&rs](std::vector<Value> &row) { rs.rows.push_back(std::move(row)); });
+    rs.columns = d_->columns;
+    return rs;
+}
+
+void Query::fetchEach(const std::function<void(std::vector<Value> &row)> &onRow)
+{
     if (!d_->open)
         open();
-    ResultSet rs;
-    rs.columns = d_->columns;
-    while (d_->hasRow) {
-        rs.rows.push_back(std::move(d_->row)); // readRow() refills it
-        next();
+    try {
+        while (d_->hasRow) {
+            onRow(d_->row); // readRow() refills it
+            next();
+        }
+    } catch (...) {
+        close();
+        throw;
     }
     close();
-    return rs;
 }
 
 void Query::execute()

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -79,6 +80,10 @@ public:
 
     // Opens (when not open), fetches every remaining row, closes.
     ResultSet fetchAll();
+    // The same without collecting: hands each remaining row to `onRow`, which
+    // may move values out of it (the row is refilled for the next one). The
+    // query is closed at the end, also when `onRow` throws.
+    void fetchEach(const std::function<void(std::vector<Value> &row)> &onRow);
 
     // Executing (EXECUTE PROCEDURE, INSERT, UPDATE, DDL...): output
     // parameters, when the statement has them, are read with value(name),

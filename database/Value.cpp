@@ -99,6 +99,14 @@ QString Decimal::toString() const
 
 double Decimal::toDouble() const
 {
+    // Below 2^53 the integer is exact, and so is 10^k up to 10^22: one IEEE
+    // division or product is then correctly rounded, the same double the text
+    // reads as, without making the text (lists read many of these).
+    constexpr std::int64_t kExact = std::int64_t(1) << 53;
+    constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (value > -kExact && value < kExact && scale >= -22 && scale <= 22)
+        return scale <= 0 ? double(value) / kPow10[-scale] : double(value) * kPow10[scale];
     return toString().toDouble();
 }
 

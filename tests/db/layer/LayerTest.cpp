@@ -283,6 +283,31 @@ TEST_F(Layer, SelectableProcedureWithManyRows)
     }
     EXPECT_EQ(count, 1000);
     EXPECT_EQ(sum, 500500);
+
+    // Row by row into the caller's own storage: the values can be moved out.
+    q.setSql("select VID, VNAME from PROWS(:N)");
+    q.setParam("N", 300);
+    std::vector<QString> names;
+    q.fetchEach([&](std::vector<Value> &row) {
+        ASSERT_EQ(row.size(), 2u);
+        EXPECT_EQ(row[0].toInt(), int(names.size()) + 1);
+        names.push_back(row[1].toString());
+        row[1] = Value();
+    });
+    ASSERT_EQ(names.size(), 300u);
+    EXPECT_EQ(names.back(), "Строка 300");
+    EXPECT_FALSE(q.isOpen());
+
+    // A callback that throws leaves the query closed, and it runs again.
+    int seen = 0;
+    EXPECT_THROW(q.fetchEach([&](std::vector<Value> &) {
+        if (++seen == 5)
+            throw std::runtime_error("stop");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(seen, 5);
+    EXPECT_FALSE(q.isOpen());
+    EXPECT_EQ(q.fetchAll().rows.size(), 300u);
 }
 
 TEST_F(Layer, PsqlExceptionTextReachesTheCallerIntact)

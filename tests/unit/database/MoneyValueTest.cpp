@@ -144,8 +144,22 @@ TEST(Value, ConvertsExactlyOrRefuses)
     EXPECT_THROW(Value(2.5).toInt(), ConversionError);
     EXPECT_THROW(Value(std::int64_t(1) << 40).toInt(), ConversionError);
     EXPECT_THROW(Value(9.3e18).toInt64(), ConversionError);
-    EXPECT_DOUBLE_EQ(Value(Decimal{12345, -3}).toDouble(), 12.345);
     EXPECT_DOUBLE_EQ(Value("1,5").toDouble(), 1.5);
+    // Exactly the double the decimal text reads as, also past 2^53 and 10^22.
+    const std::pair<Decimal, double> decimals[] = {
+        {{12345, -3}, 12.345},
+        {{1, -1}, 0.1},
+        {{-7, -3}, -0.007},
+        {{999999999999999, -3}, 999999999999.999},
+        {{9007199254740993, -4}, 900719925474.0993},
+        {{std::numeric_limits<std::int64_t>::max(), -4}, 922337203685477.5807},
+        {{5, 2}, 500.0},
+        {{3, -22}, 3e-22},
+        {{3, -25}, 3e-25},
+        {{0, -4}, 0.0},
+    };
+    for (const auto &[d, expected] : decimals)
+        EXPECT_EQ(Value(d).toDouble(), expected) << d.toString().toStdString();
 
     EXPECT_EQ(Value("2024-02-29").toDate(), QDate(2024, 2, 29));
     EXPECT_EQ(Value("29.02.2024").toDate(), QDate(2024, 2, 29));
