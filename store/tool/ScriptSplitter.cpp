@@ -151,6 +151,7 @@ private:
         st.kind = commit.match(text).hasMatch() ? ScriptStatement::Kind::Commit : ScriptStatement::Kind::Sql;
         st.text = text;
         st.line = startLine_;
+        st.offset = start_;
         out_.push_back(std::move(st));
     }
 
