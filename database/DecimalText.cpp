@@ -67,7 +67,9 @@ std::optional<std::int64_t> parse(QStringView text, int decimals, Rounding round
 
     // Digits [0, keep) form the integer result; the rest are dropped.
     const long keep = long(pointPos) + exponent + decimals;
-    constexpr std::uint64_t limit = std::uint64_t(std::numeric_limits<std::int64_t>::max());
+    // One more below zero than above: the smallest value reads back as format writes it.
+    const std::uint64_t limit =
+        std::uint64_t(std::numeric_limits<std::int64_t>::max()) + (negative ? 1U : 0U);
     std::uint64_t magnitude = 0;
     for (long k = 0; k < keep; ++k) {
         const int d = k < long(digits.size()) ? digits[std::size_t(k)] - '0' : 0;
@@ -92,8 +94,7 @@ std::optional<std::int64_t> parse(QStringView text, int decimals, Rounding round
             return std::nullopt;
         ++magnitude;
     }
-    const auto value = std::int64_t(magnitude);
-    return negative ? -value : value;
+    return std::int64_t(negative ? std::uint64_t(0) - magnitude : magnitude);
 }
 
 QString shortest(double value)

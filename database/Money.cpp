@@ -15,19 +15,27 @@ int clampDecimals(int decimals)
     return decimals < 0 ? 0 : (decimals > 4 ? 4 : decimals);
 }
 
-// Units rounded to a multiple of 10^(4-decimals).
-std::int64_t roundUnits(std::int64_t units, int decimals, bool bankers)
+// Units rounded to whole steps of 10^(4-decimals), as a count of steps: the
+// count always fits, while multiplying it back may not near the limits.
+std::int64_t roundedSteps(std::int64_t units, int decimals, bool bankers)
 {
     const std::int64_t step = decimal::pow10(4 - clampDecimals(decimals));
-    if (step == 1)
-        return units;
     std::int64_t q = units / step;
     const std::int64_t r = units % step; // same sign as units
     const std::int64_t twice = (r < 0 ? -r : r) * 2;
     const bool up = twice > step || (twice == step && (!bankers || q % 2 != 0));
     if (up)
         q += units < 0 ? -1 : 1;
-    return q * step;
+    return q;
+}
+
+Money roundUnits(std::int64_t units, int decimals, bool bankers)
+{
+    const std::int64_t step = decimal::pow10(4 - clampDecimals(decimals));
+    std::int64_t result = 0;
+    if (__builtin_mul_overflow(roundedSteps(units, decimals, bankers), step, &result))
+        throw ConversionError(QStringLiteral("Денежная сумма слишком велика"));
+    return Money::fromUnits(result);
 }
 
 } // namespace
@@ -50,18 +58,18 @@ Money Money::fromDouble(double value)
 
 Money Money::rounded(int decimals) const
 {
-    return fromUnits(roundUnits(units_, decimals, false));
+    return roundUnits(units_, decimals, false);
 }
 
 Money Money::roundedBankers(int decimals) const
 {
-    return fromUnits(roundUnits(units_, decimals, true));
+    return roundUnits(units_, decimals, true);
 }
 
 QString Money::toString(int decimals) const
 {
     decimals = clampDecimals(decimals);
-    return decimal::format(roundUnits(units_, decimals, false) / decimal::pow10(4 - decimals), decimals);
+    return decimal::format(roundedSteps(units_, decimals, false), decimals);
 }
 
 QString Money::toDisplay(int decimals) const

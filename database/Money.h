@@ -32,12 +32,14 @@ public:
     constexpr std::int64_t units() const { return units_; }
     double toDouble() const { return double(units_) / kScale; }
 
-    // Rounded to `decimals` (0..4) half away from zero.
+    // Rounded to `decimals` (0..4) half away from zero. ConversionError when
+    // the rounded value lies beyond the range (within half a step of it).
     Money rounded(int decimals) const;
-    // Rounded to `decimals` with ties to even.
+    // Rounded to `decimals` with ties to even; out of range as rounded().
     Money roundedBankers(int decimals) const;
 
-    // "1234.50" style: fixed decimals, "." separator, no grouping.
+    // "1234.50" style: fixed decimals, "." separator, no grouping. Exact for
+    // every value, the limits too.
     QString toString(int decimals = 2) const;
     // "1 234,50" style for people: "," separator, groups of three split by a space.
     QString toDisplay(int decimals = 2) const;

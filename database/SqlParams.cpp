@@ -43,6 +43,34 @@ QString wordAt(const QString &s, qsizetype &i)
 
 } // namespace
 
+qsizetype alternativeLiteralEnd(QStringView sql, qsizetype i)
+{
+    const qsizetype n = sql.size();
+    if (i < 0 || i + 4 >= n || (sql[i] != u'q' && sql[i] != u'Q') || sql[i + 1] != u'\'')
+        return -1;
+    QChar close = sql[i + 2];
+    switch (close.unicode()) {
+    case u'(':
+        close = u')';
+        break;
+    case u'[':
+        close = u']';
+        break;
+    case u'{':
+        close = u'}';
+        break;
+    case u'<':
+        close = u'>';
+        break;
+    default:
+        break;
+    }
+    for (qsizetype j = i + 3; j + 1 < n; ++j)
+        if (sql[j] == close && sql[j + 1] == u'\'')
+            return j + 2;
+    return -1;
+}
+
 ParsedSql parseNamedParams(const QString &sql)
 {
     ParsedSql out;
@@ -97,6 +125,9 @@ ParsedSql parseNamedParams(const QString &sql)
             out.names << wordAt(sql, j);
             out.sql += u'?';
             i = j;
+        } else if (const qsizetype end = alternativeLiteralEnd(sql, i); end >= 0) {
+            out.sql += QStringView(sql).mid(i, end - i);
+            i = end;
         } else if (isIdentStart(c)) {
             qsizetype j = i;
             const QString word = wordAt(sql, j);

@@ -1,4 +1,5 @@
 #include "platform/Settings.h"
+#include "platform/SettingsFile.h"
 
 #include <QtGlobal>
 
@@ -22,193 +23,7 @@ namespace velmar::platform {
 
 namespace {
 
-enum class ValueType { String, Integer, Binary, Other };
-
-struct Entry {
-    QString name;
-    ValueType type = ValueType::Other;
-    QString data; // the text after "sz:", "dword:", "hex:"; the whole line for Other
-};
-
-struct Section {
-    QString path;                // empty for lines before the first section
-    std::vector<QString> header; // comment lines kept as they are
-    std::vector<Entry> entries;
-};
-
-struct Document {
-    std::vector<Section> sections;
-};
-
-QString normalizedPath(const QString &path)
-{
-    QString p = path;
-    p.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    while (p.startsWith(QLatin1Char('\\')))
-        p.remove(0, 1);
-    while (p.endsWith(QLatin1Char('\\')))
-        p.chop(1);
-    return p;
-}
-
-QString escapeText(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        if (c == QLatin1Char('\\'))
-            out += QLatin1String("\\\\");
-        else if (c == QLatin1Char('\n'))
-            out += QLatin1String("\\n");
-        else if (c == QLatin1Char('\r'))
-            out += QLatin1String("\\r");
-        else
-            out += c;
-    }
-    return out;
-}
-
-// Lenient: a backslash before anything but "\", "n" or "r" stays a backslash,
-// so a path written by hand ("D:\Base\STORE.FDB") reads back as written.
-QString unescapeText(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\\') && i + 1 < text.size()) {
-            const QChar n = text.at(i + 1);
-            if (n == QLatin1Char('\\')) {
-                out += QLatin1Char('\\');
-                ++i;
-                continue;
-            }
-            if (n == QLatin1Char('n')) {
-                out += QLatin1Char('\n');
-                ++i;
-                continue;
-            }
-            if (n == QLatin1Char('r')) {
-                out += QLatin1Char('\r');
-                ++i;
-                continue;
-            }
-        }
-        out += c;
-    }
-    return out;
-}
-
-Document parse(const QString &content)
-{
-    Document doc;
-    doc.sections.push_back(Section{});
-    const QStringList lines = content.split(QLatin1Char('\n'));
-    for (QString line : lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            Section s;
-            s.path = normalizedPath(line.mid(1, line.size() - 2));
-            doc.sections.push_back(std::move(s));
-            continue;
-        }
-        Section &cur = doc.sections.back();
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char(';')) ||
-            line.startsWith(QLatin1Char('#')) || eq <= 0) {
-            if (!line.isEmpty()) {
-                if (cur.entries.empty())
-                    cur.header.push_back(line);
-                else
-                    cur.entries.push_back(Entry{QString(), ValueType::Other, line});
-            }
-            continue;
-        }
-        Entry e;
-        e.name = line.left(eq);
-        const QString rest = line.mid(eq + 1);
-        if (rest.startsWith(QLatin1String("sz:"))) {
-            e.type = ValueType::String;
-            e.data = rest.mid(3);
-        } else if (rest.startsWith(QLatin1String("dword:"))) {
-            e.type = ValueType::Integer;
-            e.data = rest.mid(6);
-        } else if (rest.startsWith(QLatin1String("hex:"))) {
-            e.type = ValueType::Binary;
-            e.data = rest.mid(4);
-        } else {
-            e.type = ValueType::Other;
-            e.data = rest;
-        }
-        cur.entries.push_back(std::move(e));
-    }
-    return doc;
-}
-
-QString serialize(const Document &doc)
-{
-    QString out;
-    bool first = true;
-    for (const Section &s : doc.sections) {
-        if (s.path.isEmpty() && s.header.empty() && s.entries.empty())
-            continue;
-        if (!s.path.isEmpty()) {
-            if (!first)
-                out += QLatin1Char('\n');
-            out += QLatin1Char('[') + s.path + QLatin1String("]\n");
-        }
-        first = false;
-        for (const QString &h : s.header)
-            out += h + QLatin1Char('\n');
-        for (const Entry &e : s.entries) {
-            switch (e.type) {
-            case ValueType::String:
-                out += e.name + QLatin1String("=sz:") + e.data + QLatin1Char('\n');
-                break;
-            case ValueType::Integer:
-                out += e.name + QLatin1String("=dword:") + e.data + QLatin1Char('\n');
-                break;
-            case ValueType::Binary:
-                out += e.name + QLatin1String("=hex:") + e.data + QLatin1Char('\n');
-                break;
-            case ValueType::Other:
-                out +=
-                    (e.name.isEmpty() ? QString() : e.name + QLatin1Char('=')) + e.data + QLatin1Char('\n');
-                break;
-            }
-        }
-    }
-    return out;
-}
-
-Section *findSection(Document &doc, const QString &path)
-{
-    for (Section &s : doc.sections)
-        if (!s.path.isEmpty() && s.path.compare(path, Qt::CaseInsensitive) == 0)
-            return &s;
-    return nullptr;
-}
-
-bool sectionExists(const Document &doc, const QString &path)
-{
-    const QString prefix = path + QLatin1Char('\\');
-    for (const Section &s : doc.sections) {
-        if (s.path.isEmpty())
-            continue;
-        if (s.path.compare(path, Qt::CaseInsensitive) == 0 || s.path.startsWith(prefix, Qt::CaseInsensitive))
-            return true;
-    }
-    return false;
-}
-
-Entry *findEntry(Section &s, const QString &name)
-{
-    for (Entry &e : s.entries)
-        if (!e.name.isEmpty() && e.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &e;
-    return nullptr;
-}
+using namespace settingsfile;
 
 Document readDocument(const QString &file)
 {
@@ -257,9 +72,7 @@ private:
 
 void checkName(const QString &name)
 {
-    if (name.contains(QLatin1Char('=')) || name.contains(QLatin1Char('\n')) ||
-        name.contains(QLatin1Char('\r')) || name.startsWith(QLatin1Char('[')) ||
-        name.startsWith(QLatin1Char(';')) || name.startsWith(QLatin1Char('#')) || name.isEmpty())
+    if (!nameFits(name))
         throw SettingsError(QStringLiteral("Invalid settings value name \"%1\"").arg(name));
 }
 
@@ -312,12 +125,7 @@ struct RegistryKey::Private {
     {
         FileLock lock(file);
         Document doc = readDocument(file);
-        Section *s = findSection(doc, path);
-        if (!s) {
-            doc.sections.push_back(Section{path, {}, {}});
-            s = &doc.sections.back();
-        }
-        if (change(*s))
+        if (change(sectionOf(doc, path)))
             writeDocument(file, doc);
     }
 };
@@ -333,10 +141,12 @@ bool RegistryKey::openKey(const QString &path, bool canCreate)
         return false;
     const QString file = settingsFilePath();
     if (canCreate) {
+        if (!pathFits(p))
+            return false;
         FileLock lock(file);
         Document doc = readDocument(file);
         if (!findSection(doc, p)) {
-            doc.sections.push_back(Section{p, {}, {}});
+            sectionOf(doc, p);
             try {
                 writeDocument(file, doc);
             } catch (const SettingsError &) {
@@ -473,12 +283,7 @@ template <typename Private> void put(Private &d, const QString &name, ValueType 
     checkName(name);
     d.requireWritable();
     d.modify([&](Section &s) {
-        if (Entry *e = findEntry(s, name)) {
-            e->type = type;
-            e->data = data;
-        } else {
-            s.entries.push_back(Entry{name, type, data});
-        }
+        setValue(s, name, type, data);
         return true;
     });
 }
@@ -497,6 +302,9 @@ void RegistryKey::writeBool(const QString &name, bool value)
 
 void RegistryKey::writeString(const QString &name, const QString &value)
 {
+    if (!textFits(value))
+        throw SettingsError(QStringLiteral("Value %1 of %2 holds text the settings file cannot keep")
+                                .arg(name, d_->path));
     put(*d_, name, ValueType::String, escapeText(value));
 }
 

@@ -13,9 +13,9 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
 
 namespace velmar::client {
@@ -234,13 +234,22 @@ QString statusHtml(const QString &text, std::uint32_t color)
 
 StatusMessage parseStatusHtml(const QString &html)
 {
-    static const QRegularExpression re(
-        QStringLiteral("^<font color=\"#([0-9A-Fa-f]{6})\" > (.*) < / font >$"),
-        QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch m = re.match(html);
-    if (!m.hasMatch())
-        return StatusMessage{html, QColor(Qt::black)};
-    return StatusMessage{m.captured(2), QColor(QLatin1Char('#') + m.captured(1))};
+    // Taken apart by hand: a regular expression refuses text that holds an
+    // unpaired surrogate, and the message would show with its markup.
+    const QLatin1String open("<font color=\"#"), afterColor("\" > "), close(" < / font >");
+    const qsizetype textStart = open.size() + 6 + afterColor.size();
+    const QStringView view(html);
+    if (html.size() >= textStart + close.size() && view.startsWith(open) && view.endsWith(close) &&
+        view.mid(open.size() + 6, afterColor.size()) == afterColor) {
+        const QStringView rgb = view.mid(open.size(), 6);
+        const bool hex = std::all_of(rgb.begin(), rgb.end(), [](QChar c) {
+            return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+        });
+        if (hex)
+            return StatusMessage{html.mid(textStart, html.size() - textStart - close.size()),
+                                 QColor(QLatin1Char('#') + rgb.toString())};
+    }
+    return StatusMessage{html, QColor(Qt::black)};
 }
 
 void ShowStatus(const QString &text, std::uint32_t color)

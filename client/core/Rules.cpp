@@ -88,18 +88,18 @@ QString GetConfigValue(const ConfigRows &rows, const QString &name, const QStrin
     return def;
 }
 
-std::optional<bool> parseRightValue(const QString &text)
+std::optional<bool> parseRightValue(const QString &text, bool outOfRange)
 {
     const QString t = text.trimmed();
     static const QRegularExpression number(
-        QStringLiteral("^[+-]?(\\d+([.,]\\d*)?|[.,]\\d+)([eE][+-]?\\d+)?$"));
+        QStringLiteral("^[+-]?([0-9]+([.,][0-9]*)?|[.,][0-9]+)([eE][+-]?[0-9]+)?$"));
     if (number.match(t).hasMatch()) {
         QString normal = t;
         normal.replace(QLatin1Char(','), QLatin1Char('.'));
         bool ok = false;
         const double v = normal.toDouble(&ok);
-        if (ok)
-            return v != 0.0;
+        // A number that does not convert over- or underflows.
+        return ok ? v != 0.0 : outOfRange;
     }
     if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
         return true;
@@ -110,11 +110,15 @@ std::optional<bool> parseRightValue(const QString &text)
 
 std::int8_t parseDiscount(const QString &text)
 {
+    const QString t = text.trimmed();
     bool ok = false;
-    const qlonglong v = text.trimmed().toLongLong(&ok);
-    if (!ok)
-        return 0;
-    return std::int8_t(std::clamp<qlonglong>(v, 0, 100));
+    const qlonglong v = t.toLongLong(&ok);
+    if (ok)
+        return std::int8_t(std::clamp<qlonglong>(v, 0, 100));
+    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+    if (whole.match(t).hasMatch()) // beyond 64 bits: clamped by its sign
+        return t.startsWith(QLatin1Char('-')) ? 0 : 100;
+    return 0;
 }
 
 std::int32_t parseCashdesk(const QString &text)

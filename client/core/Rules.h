@@ -46,9 +46,11 @@ using ConfigRows = std::vector<std::pair<QString, QString>>;
 QString GetConfigValue(const ConfigRows &rows, const QString &name, const QString &def);
 
 // A rights value as a Boolean: a number (0 false, any other true) or the words
-// True/False in any letter case; nothing for anything else.
-std::optional<bool> parseRightValue(const QString &text);
-// The discount in percent: a whole number, 0 when it is not one; kept within 0..100.
+// True/False in any letter case; nothing for anything else. A number beyond
+// the range of a double reads as outOfRange (a right's default is false).
+std::optional<bool> parseRightValue(const QString &text, bool outOfRange = false);
+// The discount in percent: a whole number, 0 when it is not one; kept within
+// 0..100, a whole number beyond 64 bits too.
 std::int8_t parseDiscount(const QString &text);
 // The cash desk column read as text: 0 when empty or not a whole number.
 std::int32_t parseCashdesk(const QString &text);

@@ -1,26 +1,12 @@
 #include "store/tool/ScriptSplitter.h"
 
+#include "database/SqlParams.h"
+
 #include <QRegularExpression>
 
 namespace velmar::storedb {
 
 namespace {
-
-QChar closingQuote(QChar open)
-{
-    switch (open.unicode()) {
-    case '(':
-        return QLatin1Char(')');
-    case '[':
-        return QLatin1Char(']');
-    case '{':
-        return QLatin1Char('}');
-    case '<':
-        return QLatin1Char('>');
-    default:
-        return open;
-    }
-}
 
 // Walks a script, keeping the line count and the lexical state.
 class Scanner {
@@ -48,9 +34,10 @@ public:
                 skipLineComment();
             } else if (c == QLatin1Char('/') && peek(1) == QLatin1Char('*')) {
                 skipBlockComment();
-            } else if ((c == QLatin1Char('q') || c == QLatin1Char('Q')) && peek(1) == QLatin1Char('\'') &&
-                       !isWordChar(peek(-1)) && pos_ + 2 < s_.size()) {
-                skipAlternativeLiteral();
+            } else if (const qsizetype end = isWordChar(peek(-1)) ? -1 : db::alternativeLiteralEnd(s_, pos_);
+                       end >= 0) {
+                while (pos_ < end) // its delimiter may be a line break
+                    advance();
             } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
                 skipQuoted(c);
             } else {
@@ -142,23 +129,6 @@ private:
                           startLine);
     }
 
-    // q'<delim>...<closing delim>'
-    void skipAlternativeLiteral()
-    {
-        const int startLine = line_;
-        const QChar close = closingQuote(s_[pos_ + 2]);
-        pos_ += 3;
-        while (pos_ < s_.size()) {
-            if (s_[pos_] == close && peek(1) == QLatin1Char('\'')) {
-                pos_ += 2;
-                return;
-            }
-            advance();
-        }
-        throw ScriptError(QStringLiteral("the quoted text opened at line %1 is not closed").arg(startLine),
-                          startLine);
-    }
-
     void finish(const QString &raw)
     {
         inStatement_ = false;
@@ -181,6 +151,7 @@ private:
         st.kind = commit.match(text).hasMatch() ? ScriptStatement::Kind::Commit : ScriptStatement::Kind::Sql;
         st.text = text;
         st.line = startLine_;
+        st.offset = start_;
         out_.push_back(std::move(st));
     }
 

@@ -11,7 +11,8 @@ struct ScriptStatement {
     enum class Kind { Sql, Commit };
     Kind kind = Kind::Sql;
     QString text; // without its terminator; leading comments and blanks removed
-    int line = 0; // 1-based line of the statement's first character
+    int line = 0;          // 1-based line of the statement's first character
+    qsizetype offset = 0;  // index of that character in the script
 };
 
 class ScriptError : public std::runtime_error {

@@ -77,6 +77,8 @@ TEST(Rights, ValueParsing)
         {"0.0", false},        {"1,5", true},        {"True", true},        {"FALSE", false},
         {"tRuE", true},        {" 1 ", true},        {"abc", std::nullopt}, {"", std::nullopt},
         {"yes", std::nullopt}, {"1a", std::nullopt},
+        // Beyond the range of a double: the right's default.
+        {"1e400", false},      {"-1e400", false},    {"1e-400", false},     {"0e400", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(parseRightValue(QString::fromUtf8(c.text)), c.value) << '"' << c.text << '"';
@@ -84,8 +86,18 @@ TEST(Rights, ValueParsing)
     const struct {
         const char *text;
         int value;
-    } discounts[] = {{"10", 10}, {"0", 0},     {"abc", 0},   {"", 0},
-                     {"7.5", 0}, {"100", 100}, {"150", 100}, {"-5", 0}};
+    } discounts[] = {{"10", 10},
+                     {"0", 0},
+                     {"abc", 0},
+                     {"", 0},
+                     {"7.5", 0},
+                     {"100", 100},
+                     {"150", 100},
+                     {"-5", 0},
+                     {"99999999999999999999", 100},
+                     {" +99999999999999999999 ", 100},
+                     {"-99999999999999999999", 0},
+                     {"99999999999999999999x", 0}};
     for (const auto &c : discounts)
         EXPECT_EQ(parseDiscount(QString::fromUtf8(c.text)), c.value) << c.text;
 
@@ -157,6 +169,12 @@ TEST(Rights, UnreadableValueFailsButADiscountCountsAsZero)
         EXPECT_EQ(e.key(), QStringLiteral("chkGiveDebt"));
     }
     EXPECT_EQ(evaluateRights({{"edDiscount", "abc"}}, 1).discount, 0);
+    // Out of range values are read, not refused.
+    const UserRights r =
+        evaluateRights({{"btnSale", "1e400"}, {"btnJournal", "1"}, {"edDiscount", "99999999999999999999"}}, 1);
+    EXPECT_FALSE(r.actionVisible(QStringLiteral("acSale")));
+    EXPECT_TRUE(r.actionVisible(QStringLiteral("acJournal")));
+    EXPECT_EQ(r.discount, 100);
 }
 
 TEST(Session, DisplayNameAndCaption)

@@ -137,8 +137,12 @@ TEST(ShowStatus, ColourTextAndItsReading)
         EXPECT_EQ(m.text, QStringLiteral("Документ сохранён"));
         EXPECT_EQ(m.color, windowsColor(c.color)) << c.rgb;
     }
-    // Markup-like text is kept as text.
+    // Markup-like text is kept as text, and so is an unpaired surrogate.
     EXPECT_EQ(parseStatusHtml(statusHtml(QStringLiteral("<b>x</b>"), 0)).text, QStringLiteral("<b>x</b>"));
+    const QString unpaired = QStringLiteral("Итог ") + QChar(0xDEDE);
+    const StatusMessage odd = parseStatusHtml(statusHtml(unpaired, 255));
+    EXPECT_EQ(odd.text, unpaired);
+    EXPECT_EQ(odd.color, windowsColor(255));
     const StatusMessage plain = parseStatusHtml(QStringLiteral("just text"));
     EXPECT_EQ(plain.text, QStringLiteral("just text"));
     EXPECT_EQ(plain.color, QColor(Qt::black));

@@ -1,3 +1,4 @@
+#include "database/DecimalText.h"
 #include "database/Errors.h"
 #include "database/Money.h"
 #include "database/Value.h"
@@ -41,6 +42,9 @@ TEST(Money, ParsesExactDecimalText)
         {"0.99995", 10000},
         {"922337203685477.5807", std::numeric_limits<std::int64_t>::max()},
         {"922337203685477.5808", std::nullopt},
+        {"-922337203685477.5808", std::numeric_limits<std::int64_t>::min()},
+        {"-922337203685477.58075", std::numeric_limits<std::int64_t>::min()},
+        {"-922337203685477.5809", std::nullopt},
         {"", std::nullopt},
         {"-", std::nullopt},
         {"1.2.3", std::nullopt},
@@ -95,6 +99,63 @@ TEST(Money, FormatsForMachinesAndPeople)
     EXPECT_EQ(Money::fromUnits(1000000000).toDisplay(), "100 000,00");
     EXPECT_EQ(Money::fromUnits(std::numeric_limits<std::int64_t>::min()).toString(4),
               "-922337203685477.5808");
+}
+
+// Within half a step of the limits the rounded value does not fit: rounding
+// refuses it, while the text is still exact.
+TEST(Money, NearItsLimitsRoundingRefusesAndTextStaysExact)
+{
+    constexpr auto max = std::numeric_limits<std::int64_t>::max();
+    constexpr auto min = std::numeric_limits<std::int64_t>::min();
+    const auto half = Money::parse(QStringLiteral("922337203685477.5"));
+    ASSERT_TRUE(half);
+    EXPECT_EQ(half->toString(0), "922337203685478");
+    EXPECT_EQ(half->toDisplay(0), "922 337 203 685 478");
+    EXPECT_THROW(half->rounded(0), ConversionError);
+    EXPECT_THROW(half->roundedBankers(0), ConversionError);
+    EXPECT_EQ(half->rounded(1).units(), half->units());
+
+    struct Case {
+        std::int64_t units;
+        int decimals;
+        const char *text;
+    };
+    const Case cases[] = {
+        {max, 0, "922337203685478"},    {max, 1, "922337203685477.6"},     {max, 3, "922337203685477.581"},
+        {min, 0, "-922337203685478"},   {min, 1, "-922337203685477.6"},    {min, 3, "-922337203685477.581"},
+        {min, 4, "-922337203685477.5808"},
+    };
+    for (const Case &c : cases) {
+        const Money m = Money::fromUnits(c.units);
+        EXPECT_EQ(m.toString(c.decimals), c.text) << c.units << " @" << c.decimals;
+        if (c.decimals < 4) {
+            EXPECT_THROW(m.rounded(c.decimals), ConversionError) << c.units << " @" << c.decimals;
+            EXPECT_THROW(m.roundedBankers(c.decimals), ConversionError) << c.units << " @" << c.decimals;
+        }
+    }
+    // One whole step inside the limits still rounds.
+    EXPECT_EQ(Money::fromUnits(max - 10000).rounded(0).units(), 9223372036854770000);
+    EXPECT_EQ(Money::fromUnits(min + 10000).rounded(0).units(), -9223372036854770000);
+}
+
+TEST(DecimalText, WhatItFormatsItReads)
+{
+    namespace decimal = velmar::db::decimal;
+    using R = decimal::Rounding;
+    constexpr auto max = std::numeric_limits<std::int64_t>::max();
+    constexpr auto min = std::numeric_limits<std::int64_t>::min();
+    for (const std::int64_t v : {min, min + 1, std::int64_t(-1), std::int64_t(0), std::int64_t(1), max}) {
+        for (const int decimals : {0, 2, 4, 18}) {
+            const QString text = decimal::format(v, decimals);
+            EXPECT_EQ(decimal::parse(text, decimals, R::Exact), v) << text.toStdString();
+            EXPECT_EQ(decimal::parse(text, decimals, R::HalfAwayFromZero), v) << text.toStdString();
+        }
+    }
+    EXPECT_EQ(decimal::format(min, 0), "-9223372036854775808");
+    EXPECT_EQ(decimal::parse(u"9223372036854775808", 0, R::Exact), std::nullopt);
+    EXPECT_EQ(decimal::parse(u"-9223372036854775809", 0, R::Exact), std::nullopt);
+    EXPECT_EQ(decimal::parse(u"-9223372036854775807.5", 0, R::HalfAwayFromZero), min);
+    EXPECT_EQ(decimal::parse(u"-9223372036854775808.5", 0, R::HalfAwayFromZero), std::nullopt);
 }
 
 TEST(Money, DoublesGoThroughTheirDecimalForm)

@@ -76,6 +76,17 @@ const ParamCase kCases[] = {
      "execute procedure P(:VIN_ID, :VIN_NAME)",
      "execute procedure P(?, ?)",
      {"VIN_ID", "VIN_NAME"}},
+    {"alternative literal",
+     "SELECT q'{it's :x}' FROM RDB$DATABASE WHERE ID = :id",
+     "SELECT q'{it's :x}' FROM RDB$DATABASE WHERE ID = ?",
+     {"ID"}},
+    {"alternative literal delimiters",
+     "select Q'(:a)', q'[:b]', q'<:c>', q'!it's :d!', q'\n:e\n', q''':f'', :G from t",
+     "select Q'(:a)', q'[:b]', q'<:c>', q'!it's :d!', q'\n:e\n', q''':f'', ? from t",
+     {"G"}},
+    // The server reads an unclosed one as the word q and an ordinary literal.
+    {"unclosed alternative literal", "select q'{x', :P from t", "select q'{x', ? from t", {"P"}},
+    {"q ending a word", "select aq'{x', :P from t", "select aq'{x', ? from t", {"P"}},
     {"Cyrillic literal",
      "select 'Цена :X' from t where n = :N",
      "select 'Цена :X' from t where n = ?",
@@ -104,6 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParseNamedParams, ::testing::ValuesIn(kCases), [
 TEST(ParseNamedParamsMisc, CountsPositionalMarksOutsideLiterals)
 {
     EXPECT_EQ(parseNamedParams(QStringLiteral("select ? from t where a = '?' -- ?")).positional, 1);
+    EXPECT_EQ(parseNamedParams(QStringLiteral("select q'{?}', ? from t")).positional, 1);
 }
 
 TEST(BuildDatabaseName, JoinsHostPortAndPath)

@@ -171,9 +171,57 @@ TEST_F(SettingsTest, ValueNamesThatWouldBreakTheFileAreRefused)
 {
     RegistryKey k;
     ASSERT_TRUE(k.openKey(kRootKey, true));
+    const QChar lone[] = {QChar(0xD800)};
     for (const QString &name :
-         {QStringLiteral("a=b"), QStringLiteral("a\nb"), QStringLiteral("[x]"), QString()})
+         {QStringLiteral("a=b"), QStringLiteral("a\nb"), QStringLiteral("a\r"), QStringLiteral("[x]"),
+          QStringLiteral(";x"), QStringLiteral("#x"), QString(lone, 1), QString()})
         EXPECT_THROW(k.writeString(name, QStringLiteral("v")), SettingsError) << name.toStdString();
+    // Text that UTF-8 cannot keep would read back as something else.
+    EXPECT_THROW(k.writeString(QStringLiteral("Text"), QString(lone, 1)), SettingsError);
+    EXPECT_FALSE(k.valueExists(QStringLiteral("Text")));
+    RegistryKey bad;
+    EXPECT_FALSE(bad.openKey(QStringLiteral("Software\\a\nb"), true));
+    EXPECT_EQ(fileText(), QStringLiteral("[Software\\VELMAR\\VELMARv2]\n"));
+}
+
+// Each line is read by one rule, and a write keeps every other line's meaning:
+// carriage returns before a line break end the line, and a section line with
+// no path keeps its values to itself.
+TEST_F(SettingsTest, AWriteChangesNothingButTheValueWritten)
+{
+    writeFile(QStringLiteral("[Software\\VELMAR\\VELMARv2]\r\r\n"
+                             "x=sz:a\r\r\n"
+                             "[B]\r\r\n"
+                             "y=sz:b\n"
+                             "[]\n"
+                             "y=sz:empty section\n"
+                             "[Software\\VELMAR\\VELMARv2\\Connect]\n"
+                             "Host=sz:h\n"
+                             "[\\]\n"
+                             "Host=sz:backslash section\n"
+                             "[/]\n"
+                             "Host=sz:slash section\n"));
+    const auto expectAsWritten = [] {
+        RegistryKey k;
+        ASSERT_TRUE(k.openKeyReadOnly(kRootKey));
+        EXPECT_EQ(k.readString(QStringLiteral("x")), QStringLiteral("a"));
+        ASSERT_TRUE(k.openKeyReadOnly(QStringLiteral("B")));
+        EXPECT_EQ(k.readString(QStringLiteral("y")), QStringLiteral("b"));
+        ASSERT_TRUE(k.openKeyReadOnly(kConnectKey));
+        EXPECT_EQ(k.readString(QStringLiteral("Host")), QStringLiteral("h"));
+        EXPECT_EQ(k.valueNames(), QStringList{QStringLiteral("Host")});
+    };
+    expectAsWritten();
+    {
+        RegistryKey k;
+        ASSERT_TRUE(k.openKey(kRootKey, true));
+        k.writeString(QStringLiteral("New"), QStringLiteral("n"));
+    }
+    expectAsWritten();
+    const QString text = fileText();
+    for (const char *line : {"\n[]\n", "\n[\\]\n", "\n[/]\n", "\n[B]\n"})
+        EXPECT_TRUE(text.contains(QLatin1String(line))) << line;
+    EXPECT_FALSE(text.contains(QLatin1Char('\r')));
 }
 
 // The demo script edits the same file; each side keeps what the other wrote.
