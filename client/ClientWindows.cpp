@@ -1,10 +1,18 @@
 #include "client/ClientWindows.h"
 
+#include "client/core/About.h"
+#include "client/core/SettingsDialog.h"
+#include "client/references/Person.h"
+#include "client/references/Units.h"
 
 namespace velmar::client {
 
 void registerClientWindows()
 {
+    registerUnitsWindow();
+    registerPersonWindow();
+    registerSettingsDialog();
+    registerAboutBox();
 }
 
 } // namespace velmar::client

@@ -121,6 +121,9 @@ TfrmMain::~TfrmMain()
     qApp->removeEventFilter(this);
     if (session_.frame() == this)
         session_.setFrame(nullptr);
+    // The child windows report to the tab list while they go: they go first.
+    delete mdi_;
+    mdi_ = nullptr;
 }
 
 void TfrmMain::createActions()

@@ -52,12 +52,30 @@ std::unique_ptr<db::Database> createEmptyDatabase(QString *path)
 
 void execute(db::Database &db, const QString &sql)
 {
+    run(db, sql);
+}
+
+db::ResultSet run(db::Database &db, const QString &sql, const std::vector<std::pair<QString, db::Value>> &params)
+{
     db::Transaction tr(db);
     tr.start();
     db::Query q(db, tr);
     q.setSql(sql);
-    q.execute();
+    for (const auto &[name, value] : params)
+        q.setParam(name, value);
+    db::ResultSet result;
+    if (sql.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive)) {
+        result = q.fetchAll();
+    } else {
+        q.execute();
+        result.rows.emplace_back();
+        for (int i = 0; i < q.columnCount(); ++i) {
+            result.columns << q.columnName(i);
+            result.rows.back().push_back(q.value(i));
+        }
+    }
     tr.commit();
+    return result;
 }
 
 void connect(db::Database &db, const QString &path, const QStringList &params)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/Database.h"
+#include "database/Query.h"
 #include "store/server/PrivateServer.h"
 
 #include <QString>
@@ -25,6 +26,10 @@ std::unique_ptr<db::Database> createEmptyDatabase(QString *path = nullptr);
 
 // Runs one statement in a transaction of its own and commits it.
 void execute(db::Database &db, const QString &sql);
+// Runs one statement with named parameters in its own committed transaction:
+// the rows of a select, or the outputs of an execute as one row.
+db::ResultSet run(db::Database &db, const QString &sql,
+                  const std::vector<std::pair<QString, db::Value>> &params = {});
 
 // A connection to `path` on the private server with the given lines.
 std::unique_ptr<db::Database> connectTo(const QString &path, const QStringList &params);

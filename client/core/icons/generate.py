@@ -111,6 +111,15 @@ svg('holiday4', f'''<circle cx="32" cy="34" r="24" fill="{YELLOW}" {SW}/>
 <circle cx="8" cy="4" r="3" fill="{RED}"/><circle cx="32" cy="2" r="3" fill="{GREEN}"/><circle cx="56" cy="4" r="3" fill="{RED}"/>
 <circle cx="24" cy="31" r="3" fill="{INK}"/><path d="M36 31 Q40 27 44 31" fill="none" stroke="{INK}" stroke-width="2.5" stroke-linecap="round"/>
 <path d="M20 40 Q32 54 44 40" fill="{PAPER}" stroke="{INK}" stroke-width="2" stroke-linejoin="round"/>''', 64)
+# list windows: a record, and the new / edit / delete commands
+svg('record', f'''<rect x="7" y="4" width="18" height="24" rx="2" fill="{PAPER}" {SW}/>
+<path d="M11 10 H21 M11 15 H21 M11 20 H17" stroke="{BLUE}" stroke-width="1.6" stroke-linecap="round"/>''')
+svg('item_new', f'''<rect x="5" y="4" width="17" height="23" rx="2" fill="{PAPER}" {SW}/>
+<circle cx="22" cy="22" r="7" fill="{GREEN}" {SW}/><path d="M22 18 V26 M18 22 H26" stroke="{PAPER}" stroke-width="2.2" stroke-linecap="round"/>''')
+svg('item_edit', f'''<rect x="5" y="4" width="17" height="23" rx="2" fill="{PAPER}" {SW}/>
+<path d="M14 24 L26 12 L29 15 L17 27 L13 28 Z" fill="{YELLOW}" {SW}/>''')
+svg('item_delete', f'''<rect x="5" y="4" width="17" height="23" rx="2" fill="{PAPER}" {SW}/>
+<circle cx="22" cy="22" r="7" fill="{RED}" {SW}/><path d="M19 19 L25 25 M25 19 L19 25" stroke="{PAPER}" stroke-width="2.2" stroke-linecap="round"/>''')
 # background of the sign-in window, 480 x 275
 with open(os.path.join(D,'splash_background.svg'),'w') as f:
     shelves=''.join(f'<rect x="{300+i*34}" y="{150+((i*7)%3)*4}" width="26" height="{34-((i*5)%3)*6}" rx="2" fill="#ffffff" fill-opacity="0.10"/>' for i in range(5))

@@ -229,6 +229,35 @@ TEST_F(Session, LockAndUnlockAsAnotherUserChangesCaptionAndCommands)
     EXPECT_TRUE(dialogs->calls().empty());
 }
 
+// A load that cannot even start its reading, with the server still there, ends
+// in the failure path: no rights of the user before survive, and the closing
+// does not ask about open documents.
+TEST_F(Session, ARefusedLoadAtUnlockLeavesNoRightsAndClosesWithoutQuestions)
+{
+    const ShopUser seller = shopUser(QStringLiteral("H5_SELLER"), {{"btnSale", "1"}});
+    const ShopUser manager = shopUser(QStringLiteral("H5_MANAGER"), {{"btnSupply", "1"}});
+    createShopUser(path, seller);
+    createShopUser(path, manager);
+    ASSERT_TRUE(startAs(seller));
+    action("acSale")->trigger(); // an unexecuted document would be asked about on closing
+    ASSERT_TRUE(action("acSale")->isVisible());
+
+    session->trReading().setParams({QStringLiteral("no_such_parameter")});
+    signInWhenShown(*splash, manager.login, manager.password);
+    dialogs->answerNotify(Button::Ok).answerMessage(Button::Ok);
+    action("acLockUser")->trigger();
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(dialogs->calls().size(), 2u);
+    EXPECT_EQ(dialogs->calls()[0].notifyKind, 2);
+    EXPECT_EQ(dialogs->calls()[1].caption, QStringLiteral("Чтение параметров"));
+    for (const char *name : {"acSale", "acSupply", "acJournal", "acSettings"})
+        EXPECT_FALSE(action(name)->isVisible()) << name;
+    EXPECT_EQ(session->DBParam.UserID, 0);
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_TRUE(savedSettings());
+}
+
 TEST_F(Session, LeavingFromTheLockScreenSkipsTheClosingQuestionsAndSaving)
 {
     const ShopUser seller = shopUser(QStringLiteral("H5_SELLER"), {{"btnSale", "1"}});

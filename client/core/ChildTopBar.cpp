@@ -1,0 +1,70 @@
+#include "client/core/ChildTopBar.h"
+
+#include <QHBoxLayout>
+#include <QMdiSubWindow>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace velmar::client {
+
+namespace {
+
+QMdiSubWindow *frameOf(QWidget *window)
+{
+    for (QWidget *w = window; w; w = w->parentWidget()) {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(w))
+            return sub;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TChildTopBar::TChildTopBar(QWidget *window) : QWidget(window), window_(window)
+{
+    setObjectName(QStringLiteral("pnTop"));
+    setAutoFillBackground(true);
+    toolBar_ = new QToolBar(this);
+    toolBar_->setObjectName(QStringLiteral("tbTop"));
+    toolBar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toolBar_->setIconSize(QSize(20, 20));
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    layout->addWidget(toolBar_, 1);
+
+    auto button = [this, layout](const char *name, QStyle::StandardPixmap pixmap, const QString &tip,
+                                 auto onClick) {
+        auto *b = new QToolButton(this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setIcon(style()->standardIcon(pixmap));
+        b->setToolTip(tip);
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        connect(b, &QToolButton::clicked, this, onClick);
+        layout->addWidget(b);
+    };
+    button("btnMinimize", QStyle::SP_TitleBarMinButton, QStringLiteral("Свернуть"), [this] {
+        if (QMdiSubWindow *sub = frameOf(window_))
+            sub->showMinimized();
+    });
+    button("btnMaximize", QStyle::SP_TitleBarMaxButton, QStringLiteral("Развернуть / восстановить"), [this] {
+        if (QMdiSubWindow *sub = frameOf(window_))
+            sub->isMaximized() ? sub->showNormal() : sub->showMaximized();
+    });
+    button("btnClose", QStyle::SP_TitleBarCloseButton, QStringLiteral("Закрыть"), [this] {
+        if (QMdiSubWindow *sub = frameOf(window_))
+            sub->close();
+        else
+            window_->close();
+    });
+}
+
+void TChildTopBar::addAction(QAction *action)
+{
+    toolBar_->addAction(action);
+}
+
+} // namespace velmar::client
