@@ -93,6 +93,7 @@ QString colorSchemeStyleSheet(const ColorScheme &s)
                .arg(s.buttonHover.name());
     css += QStringLiteral("#tbAllItemPages, #tbAllItemPopup { background: %1; border: 1px solid %2; }\n")
                .arg(gradient(s.pagerTop, s.pagerBottom), s.pagerBorder.name());
+    css += QStringLiteral("#tbAllItemPage { background: %1; border: none; }\n").arg(gradient(s.pagerTop, s.pagerBottom));
     css += QStringLiteral("#tbAllItem QToolButton, #tbAllItemPopup QToolButton { background: transparent;"
                           " border: 1px solid transparent; border-radius: %1; }\n")
                .arg(radius);

@@ -64,6 +64,7 @@ TfrmMain::TfrmMain(ClientSession &session, QWidget *parent) : QMainWindow(parent
     createPager();
 
     auto *central = new QWidget(this);
+    central->setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -73,6 +74,7 @@ TfrmMain::TfrmMain(ClientSession &session, QWidget *parent) : QMainWindow(parent
     layout->addWidget(mdi_, 1);
     auto *tabStrip = new QWidget(central);
     tabStrip->setObjectName(QStringLiteral("MDITabSet"));
+    tabStrip->setAttribute(Qt::WA_StyledBackground);
     auto *tabLayout = new QHBoxLayout(tabStrip);
     tabLayout->setContentsMargins(2, 0, 2, 1);
     MDITabSet = new QTabBar(tabStrip);

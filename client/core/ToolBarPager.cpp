@@ -115,6 +115,7 @@ TToolBarPager::TToolBarPager(QWidget *parent) : QFrame(parent)
 
     stack_ = new QStackedWidget(this);
     stack_->setObjectName(QStringLiteral("tbAllItemPages"));
+    stack_->setAttribute(Qt::WA_StyledBackground);
     layout->addWidget(stack_);
 
     popup_ = new QFrame(this, Qt::Popup);
@@ -142,6 +143,10 @@ TToolBarPager::TToolBarPager(QWidget *parent) : QFrame(parent)
 int TToolBarPager::addPage(const QString &caption)
 {
     auto *page = new QWidget;
+    // A page with every tool bar hidden must still paint: unpainted areas show black on some displays.
+    page->setObjectName(QStringLiteral("tbAllItemPage"));
+    page->setAttribute(Qt::WA_StyledBackground);
+    page->setAutoFillBackground(true);
     auto *row = new QHBoxLayout(page);
     row->setContentsMargins(4, 2, 4, 2);
     row->setSpacing(4);

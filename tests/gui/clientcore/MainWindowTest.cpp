@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QTabBar>
+#include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -37,6 +38,52 @@ protected:
 };
 
 } // namespace
+
+// Unpainted areas show garbage (black) on some displays: with every tool bar
+// hidden, each page of the pager (expanded, or dropped down from the collapsed
+// pager), the tab strip and the frame's body paint every pixel of their own.
+TEST_F(MainWindow, EveryAreaPaintsItsBackground)
+{
+    TfrmMain w(*session);
+    w.pager()->setExpanded(true);
+    for (TToolBarGroup *g : w.pager()->toolBars())
+        g->hide();
+    w.resize(900, 500);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto unpainted = [](QWidget *area) {
+        // Only what the area paints itself: no window background filled in for it.
+        QImage image(area->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        area->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                count += qAlpha(image.pixel(x, y)) < 255 ? 1 : 0;
+        }
+        return count;
+    };
+    auto *pages = w.pager()->findChild<QStackedWidget *>(QStringLiteral("tbAllItemPages"));
+    ASSERT_NE(pages, nullptr);
+    for (int page = 0; page < pages->count(); ++page) {
+        w.pager()->setCurrentPage(page);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(unpainted(pages->currentWidget()), 0) << "expanded page " << page;
+    }
+    EXPECT_EQ(unpainted(w.tabSet()->parentWidget()), 0) << "tab strip";
+    EXPECT_EQ(unpainted(w.centralWidget()), 0) << "body";
+
+    w.pager()->setExpanded(false);
+    auto *tabs = w.pager()->findChild<QTabBar *>();
+    ASSERT_NE(tabs, nullptr);
+    for (int page = 0; page < pages->count(); ++page) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(pages->isVisible());
+        EXPECT_EQ(unpainted(pages->currentWidget()), 0) << "dropped-down page " << page;
+        pages->window()->hide();
+    }
+}
 
 TEST_F(MainWindow, PagerPagesToolBarsAndButtons)
 {
