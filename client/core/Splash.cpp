@@ -8,6 +8,7 @@
 #include "widgets/Dialogs.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDate>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -352,6 +353,14 @@ void TfrmSplash::lblCloseClick()
     reject();
 }
 
+void TfrmSplash::closeOnTermination()
+{
+    if (!isVisible())
+        return;
+    reject();
+    // A security question or a message box may be open above the window: its loop ends too.
+    QCoreApplication::exit(0);
+}
 
 void TfrmSplash::imgStartButtonClick()
 {

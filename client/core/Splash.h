@@ -84,6 +84,9 @@ public Q_SLOTS:
     void imgConnectSetClick();
     void btnOKClick();
     void lblCloseClick();
+    // A termination signal (log-out, kill) while the window is shown ends the
+    // program as lblClose does, without waiting for any open message box.
+    void closeOnTermination();
 
 protected:
     void showEvent(QShowEvent *event) override;
