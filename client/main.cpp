@@ -4,7 +4,9 @@
 #include "client/core/Notify.h"
 #include "client/core/Pictures.h"
 #include "client/core/Splash.h"
+#include "database/Database.h"
 #include "platform/SingleInstance.h"
+#include "platform/TerminationSignals.h"
 #include "widgets/Dialogs.h"
 
 #include <QApplication>
@@ -21,6 +23,11 @@ int main(int argc, char **argv)
     QApplication::setWindowIcon(client::icon(QStringLiteral("velmar")));
     widgets::setDialogs(std::make_unique<client::ClientDialogs>());
 
+    // A log-out or kill closes the program in order, with status 0; our handlers
+    // go in before the Firebird client's and are put back after each connection.
+    platform::TerminationSignals termination;
+    db::programHandlesTerminationSignals(&platform::TerminationSignals::reinstall);
+
     // One client per user session; the lock is released on every way out.
     platform::SingleInstance instance(platform::kClientMutexName);
     if (!instance.tryAcquire()) {
@@ -29,6 +36,8 @@ int main(int argc, char **argv)
     }
 
     client::TfrmSplash splash;
+    QObject::connect(&termination, &platform::TerminationSignals::terminationRequested, &splash,
+                     &client::TfrmSplash::closeOnTermination);
     if (splash.exec() != QDialog::Accepted)
         return 0;
 
@@ -37,6 +46,8 @@ int main(int argc, char **argv)
     client::registerClientWindows();
     client::TfrmMain main(session);
     main.SplashForm = &splash;
+    QObject::connect(&termination, &platform::TerminationSignals::terminationRequested, &main,
+                     &client::TfrmMain::closeOnTermination);
     if (!main.startSession())
         return 0;
     main.showMaximized();

@@ -37,7 +37,28 @@ QByteArray converterName(const QString &firebird)
     return n.toLatin1();
 }
 
+std::function<void()> &signalReinstaller()
+{
+    static std::function<void()> fn;
+    return fn;
+}
+
+// The client library's own answer to a termination signal is a shutdown of
+// every connection; the program that handles the signal refuses it.
+int refuseSignalShutdown(const int reason, const int, void *)
+{
+    return reason == fb_shutrsn_signal ? 1 : 0;
+}
+
 } // namespace
+
+void programHandlesTerminationSignals(std::function<void()> reinstall)
+{
+    // A mask of 0 switches an added callback off again.
+    const int mask = reinstall ? fb_shut_confirmation : 0;
+    fb_shutdown_callback(nullptr, refuseSignalShutdown, mask, nullptr);
+    signalReinstaller() = std::move(reinstall);
+}
 
 Charset::Charset(const QString &firebirdName) : name_(firebirdName.trimmed().toUpper())
 {
@@ -199,6 +220,15 @@ void DatabasePrivate::attach(bool create)
             lcCtype = p.value.trimmed();
     }
     Charset connectionSet(lcCtype);
+
+    // The client library installs its signal handlers on its first call.
+    struct AfterAttempt {
+        ~AfterAttempt()
+        {
+            if (signalReinstaller())
+                signalReinstaller()();
+        }
+    } afterAttempt;
 
     Xpb dpb;
     try {

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace velmar::db {
@@ -58,6 +59,14 @@ Q_SIGNALS:
 private:
     std::unique_ptr<DatabasePrivate> d_;
 };
+
+// For a program that handles SIGINT and SIGTERM itself. The client library
+// takes both signals at its first call into the server (its answer closes every
+// connection of the process and leaves the program running); from now on that
+// answer is refused, and `reinstall` runs after every attempt to connect, so
+// the program can put its own handlers back on top. An empty function returns
+// the signals to the client library's care (for the connections to come).
+void programHandlesTerminationSignals(std::function<void()> reinstall);
 
 // host, then "/" and the port when the port is not empty, then ":" and the path
 // ("server/3050:D:\Base\STORE.FDB", "server:/db.fdb", ":" for all empty).

@@ -2,12 +2,20 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
-#elif defined(VELMAR_HAVE_XCB)
+#else
 #include <QtGui/qguiapplication_platform.h>
 #include <cstdlib>
+#ifdef VELMAR_HAVE_XCB
 #include <xcb/xcb.h>
+#endif
+// Last: Xlib's macros (None, Bool, KeyPress) would clash with Qt's names.
+#ifdef VELMAR_HAVE_XLIB
+#include <X11/XKBlib.h>
+#endif
 #endif
 
 namespace velmar::platform {
@@ -24,6 +32,68 @@ LockOverride &lockOverride()
     static LockOverride o;
     return o;
 }
+
+std::optional<LayoutGroups> &groupsOverride()
+{
+    static std::optional<LayoutGroups> o;
+    return o;
+}
+
+#if !defined(Q_OS_WIN) && defined(VELMAR_HAVE_XLIB)
+// Qt's own X11 connection; null off X11 (offscreen, Wayland).
+Display *x11Display()
+{
+    auto *app = qGuiApp;
+    if (!app)
+        return nullptr;
+    auto *x11 = app->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->display() : nullptr;
+}
+
+std::optional<LayoutGroups> x11LayoutGroups()
+{
+    Display *display = x11Display();
+    if (!display)
+        return std::nullopt;
+    XkbDescPtr keyboard = XkbAllocKeyboard();
+    if (!keyboard)
+        return std::nullopt;
+    std::optional<LayoutGroups> result;
+    if (XkbGetControls(display, XkbGroupsWrapMask, keyboard) == Success &&
+        XkbGetNames(display, XkbGroupNamesMask, keyboard) == Success && keyboard->ctrls &&
+        keyboard->names) {
+        LayoutGroups groups;
+        const int count = std::min<int>(keyboard->ctrls->num_groups, XkbNumKbdGroups);
+        for (int i = 0; i < count; ++i) {
+            QString name;
+            if (keyboard->names->groups[i] != None) {
+                if (char *text = XGetAtomName(display, keyboard->names->groups[i])) {
+                    name = QString::fromUtf8(text);
+                    XFree(text);
+                }
+            }
+            groups.names.append(name);
+        }
+        XkbStateRec state;
+        if (!groups.names.isEmpty() && XkbGetState(display, XkbUseCoreKbd, &state) == Success) {
+            groups.current = state.group;
+            result = std::move(groups);
+        }
+    }
+    XkbFreeKeyboard(keyboard, 0, True);
+    return result;
+}
+
+bool x11LockLayoutGroup(int index)
+{
+    Display *display = x11Display();
+    if (!display || !XkbLockGroup(display, XkbUseCoreKbd, unsigned(index)))
+        return false;
+    // Before anything reads the state again, the server has the lock.
+    XSync(display, False);
+    return true;
+}
+#endif
 
 #if !defined(Q_OS_WIN) && defined(VELMAR_HAVE_XCB)
 // The X server's modifier state; 0 when there is no X11 connection.
@@ -122,6 +192,111 @@ void setLockKeysOverride(std::optional<bool> caps, std::optional<bool> num)
 {
     lockOverride().caps = caps;
     lockOverride().num = num;
+}
+
+std::optional<LayoutGroups> layoutGroups()
+{
+    if (const auto &o = groupsOverride())
+        return o->names.isEmpty() ? std::nullopt : o;
+#if !defined(Q_OS_WIN) && defined(VELMAR_HAVE_XLIB)
+    return x11LayoutGroups();
+#else
+    return std::nullopt;
+#endif
+}
+
+bool lockLayoutGroup(int index)
+{
+    if (auto &o = groupsOverride()) {
+        if (index < 0 || index >= o->names.size())
+            return false;
+        o->current = index;
+        return true;
+    }
+#if !defined(Q_OS_WIN) && defined(VELMAR_HAVE_XLIB)
+    return index >= 0 && index < XkbNumKbdGroups && x11LockLayoutGroup(index);
+#else
+    return false;
+#endif
+}
+
+int latinGroupIndex(const QStringList &names)
+{
+    // Lower rank is better: the US layout itself, a variant of it, any English one.
+    auto rank = [](const QString &name) {
+        const QString n = name.trimmed().toLower();
+        if (n == QLatin1String("english (us)") || n == QLatin1String("us"))
+            return 0;
+        if (n.startsWith(QLatin1String("english (us")) || n.startsWith(QLatin1String("us(")))
+            return 1;
+        if (n.startsWith(QLatin1String("english")))
+            return 2;
+        return 3;
+    };
+    int best = -1;
+    int bestRank = 3;
+    for (int i = 0; i < names.size(); ++i) {
+        const int r = rank(names.at(i));
+        if (r < bestRank) {
+            best = i;
+            bestRank = r;
+        }
+    }
+    return best;
+}
+
+QString layoutInUse()
+{
+#ifdef Q_OS_WIN
+    if (!groupsOverride())
+        return activeLayoutName();
+#endif
+    const std::optional<LayoutGroups> groups = layoutGroups();
+    if (!groups || groups->current < 0 || groups->current >= groups->names.size())
+        return QString();
+    return groups->names.at(groups->current);
+}
+
+void setLayoutGroupsOverride(std::optional<LayoutGroups> groups)
+{
+    groupsOverride() = std::move(groups);
+}
+
+bool LatinLayoutSwitch::activate()
+{
+#ifdef Q_OS_WIN
+    if (!groupsOverride()) {
+        if (previousLayout_.isEmpty())
+            previousLayout_ = activeLayoutName();
+        return activateLayout(kLayoutEnglishUS) == kLayoutEnglishUS;
+    }
+#endif
+    const std::optional<LayoutGroups> groups = layoutGroups();
+    if (!groups)
+        return false;
+    const int latin = latinGroupIndex(groups->names);
+    if (latin < 0)
+        return false;
+    if (groups->current == latin)
+        return true;
+    if (!lockLayoutGroup(latin))
+        return false;
+    // A second activation while switched keeps the layout from before the first.
+    if (!previousGroup_)
+        previousGroup_ = groups->current;
+    return true;
+}
+
+void LatinLayoutSwitch::restore()
+{
+    if (!previousLayout_.isEmpty()) {
+        activateLayout(previousLayout_);
+        previousLayout_.clear();
+    }
+    if (previousGroup_) {
+        lockLayoutGroup(*previousGroup_);
+        previousGroup_.reset();
+    }
 }
 
 } // namespace velmar::platform

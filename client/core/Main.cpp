@@ -740,7 +740,8 @@ void TfrmMain::FormClose()
     try {
         SaveAppParam();
     } catch (const platform::SettingsError &e) {
-        widgets::dialogs().error(kCloseCaption, e.message());
+        if (!terminating_)
+            widgets::dialogs().error(kCloseCaption, e.message());
     }
     if (session_.database().connected()) {
         const std::pair<TransKind, db::Transaction *> trs[] = {
@@ -756,6 +757,17 @@ void TfrmMain::FormClose()
         }
     }
     session_.database().disconnect();
+}
+
+void TfrmMain::closeOnTermination()
+{
+    if (locking_ || closed_)
+        return;
+    terminating_ = true;
+    noQuestions_ = true;
+    close();
+    // An open message or dialog of a child window gets no answer: its loop ends too.
+    QCoreApplication::exit(0);
 }
 
 void TfrmMain::closeEvent(QCloseEvent *event)

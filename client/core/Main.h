@@ -90,6 +90,12 @@ public:
     // The display name of the signed-in user.
     QString userDisplayName() const { return displayName_; }
 
+public Q_SLOTS:
+    // A termination signal (log-out, kill): closes as on a closing request but
+    // asks nothing, since nobody will answer, and leaves every event loop with
+    // status 0. At the lock screen the sign-in window ends the program instead.
+    void closeOnTermination();
+
 Q_SIGNALS:
     void sessionLoaded();
 
@@ -144,7 +150,8 @@ private:
     QString systemVersion_;
     bool locking_ = false;
     bool ending_ = false;      // leaving from the lock screen: no questions, no saving
-    bool noQuestions_ = false; // the session could not be loaded: close without asking
+    bool noQuestions_ = false; // no closing questions: the session failed to load, or a termination signal
+    bool terminating_ = false; // a termination signal: nothing may wait for an answer
     bool closed_ = false;
 };
 

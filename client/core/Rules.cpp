@@ -73,6 +73,13 @@ QString versionLabel(const TAppVersoinInfo &version)
            (version.aviFull.isEmpty() ? QStringLiteral("не определено") : version.aviFull);
 }
 
+QString layoutLabel(const QString &layoutName)
+{
+    const QString name = layoutName.simplified();
+    return name.isEmpty() ? QStringLiteral("Проверьте раскладку клавиатуры")
+                          : QStringLiteral("Раскладка: ") + name;
+}
+
 QStringList signInParams(const QString &login, const QString &password)
 {
     return {QStringLiteral("user_name=") + login, QStringLiteral("lc_ctype=WIN1251"),

@@ -34,6 +34,11 @@ bool securityAnswerCorrect(const QString &answer, int a, int b);
 // "v. 2.0.7", or "v. не определено" when the version is unknown.
 QString versionLabel(const TAppVersoinInfo &version);
 
+// Shown by the login field when the window could not switch to a Latin layout:
+// the layout in use ("Раскладка: Russian"), or a plain warning when the system
+// does not tell which one it is.
+QString layoutLabel(const QString &layoutName);
+
 // The parameter lines of a sign-in attempt, in the order the server gets them.
 QStringList signInParams(const QString &login, const QString &password);
 

@@ -8,6 +8,7 @@
 #include "widgets/Dialogs.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDate>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -123,6 +124,12 @@ TfrmSplash::TfrmSplash(QWidget *parent) : QDialog(parent)
     lblCAPS->setStyleSheet(QStringLiteral("color: yellow; font-weight: bold;"));
     lblCAPS->hide();
 
+    lblLayout = new QLabel(this);
+    lblLayout->setObjectName(QStringLiteral("lblLayout"));
+    lblLayout->setGeometry(112, 86, 240, 20);
+    lblLayout->setStyleSheet(QStringLiteral("color: yellow;"));
+    lblLayout->hide();
+
     imgStartButton = new TPictureButton(this);
     imgStartButton->setObjectName(QStringLiteral("imgStartButton"));
     imgStartButton->setGeometry(362, 100, 80, 80);
@@ -211,7 +218,6 @@ void TfrmSplash::FormCreate()
     LoadConnectParam();
     edLogin->setText(ConnectParam.cpLogin);
 
-    startLayout_ = platform::activeLayoutName();
     LoginFailCount = 0;
 
     ReadVersionInfo();
@@ -226,11 +232,39 @@ void TfrmSplash::FormCreate()
 void TfrmSplash::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    // Login and password are typed in Latin letters.
-    platform::activateLayout(platform::kLayoutEnglishUS);
+    applyLatinLayout();
     updateCapsLabel();
     if (edPass->isEnabled())
         (edLogin->text().isEmpty() ? edLogin : edPass)->setFocus();
+}
+
+void TfrmSplash::hideEvent(QHideEvent *event)
+{
+    // Under X11 the layout group belongs to the whole desktop: give it back on every way out.
+    layoutSwitch_.restore();
+    QDialog::hideEvent(event);
+}
+
+void TfrmSplash::changeEvent(QEvent *event)
+{
+    // Back from a message box, or from another window: Latin letters again.
+    if (event->type() == QEvent::ActivationChange && isVisible() && isActiveWindow())
+        applyLatinLayout();
+    QDialog::changeEvent(event);
+}
+
+void TfrmSplash::applyLatinLayout()
+{
+    // Login and password are typed in Latin letters; where the layout cannot be
+    // switched the user at least sees which one types them.
+    lblLayout->setVisible(!layoutSwitch_.activate());
+    updateLayoutLabel();
+}
+
+void TfrmSplash::updateLayoutLabel()
+{
+    if (lblLayout->isVisible())
+        lblLayout->setText(layoutLabel(platform::layoutInUse()));
 }
 
 void TfrmSplash::edLoginChange()
@@ -267,6 +301,9 @@ bool TfrmSplash::handleKey(QKeyEvent *event)
         QTimer::singleShot(0, this, &TfrmSplash::updateCapsLabel);
         return false;
     default:
+        // The user may switch the layout with a key of the desktop's choice.
+        if (lblLayout->isVisible())
+            QTimer::singleShot(0, this, &TfrmSplash::updateLayoutLabel);
         return false;
     }
 }
@@ -314,6 +351,15 @@ void TfrmSplash::btnOKClick()
 void TfrmSplash::lblCloseClick()
 {
     reject();
+}
+
+void TfrmSplash::closeOnTermination()
+{
+    if (!isVisible())
+        return;
+    reject();
+    // A security question or a message box may be open above the window: its loop ends too.
+    QCoreApplication::exit(0);
 }
 
 void TfrmSplash::imgStartButtonClick()
@@ -372,7 +418,7 @@ void TfrmSplash::imgStartButtonClick()
         return;
     }
 
-    platform::activateLayout(startLayout_);
+    layoutSwitch_.restore();
     IBDatabase->disconnect();
 
     // A login without a user row (or without a state) cannot work in the client either.

@@ -3,6 +3,7 @@
 #include "database/Database.h"
 #include "database/Query.h"
 #include "database/Transaction.h"
+#include "platform/Keyboard.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -62,6 +63,7 @@ public:
     TPictureButton *lblClose;
     QLabel *lblVersion;
     QLabel *lblCAPS;
+    QLabel *lblLayout; // the layout in use, shown when no Latin layout could be switched on
     QLabel *imgHoliday;
     QLabel *lblLogin;
     QLineEdit *edLogin;
@@ -82,9 +84,14 @@ public Q_SLOTS:
     void imgConnectSetClick();
     void btnOKClick();
     void lblCloseClick();
+    // A termination signal (log-out, kill) while the window is shown ends the
+    // program as lblClose does, without waiting for any open message box.
+    void closeOnTermination();
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -92,6 +99,8 @@ private:
     void FormCreate();
     void edLoginChange();
     void updateCapsLabel();
+    void applyLatinLayout();
+    void updateLayoutLabel();
     bool handleKey(QKeyEvent *event);
 
     std::unique_ptr<db::Database> IBDatabase;
@@ -99,7 +108,9 @@ private:
     std::unique_ptr<db::Query> sqlReading;
 
     std::int8_t LoginFailCount = 0;
-    QString startLayout_; // the keyboard layout active when the window was created
+    // The layout from before the switch to a Latin one, given back once the
+    // connection is tried and whenever the window hides.
+    platform::LatinLayoutSwitch layoutSwitch_;
     int holidayIndex_ = -1;
     std::function<int(int)> random_;
 };

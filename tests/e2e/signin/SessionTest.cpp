@@ -2,11 +2,13 @@
 #include "client/core/ToolBarPager.h"
 #include "database/Query.h"
 #include "database/Transaction.h"
+#include "platform/TerminationSignals.h"
 #include "tests/e2e/signin/SignInFixture.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QTest>
+#include <csignal>
 
 using namespace velmar;
 using namespace velmar::client;
@@ -31,6 +33,8 @@ protected:
     }
     void TearDown() override
     {
+        db::programHandlesTerminationSignals({});
+        termination.reset();
         main.reset();
         splash.reset();
         SignInTest::TearDown();
@@ -71,8 +75,42 @@ protected:
         return key.openKeyReadOnly(platform::kRootKey) && key.valueExists(QStringLiteral("ColorScheme"));
     }
 
+    // SIGTERM and SIGINT reach the windows as the program wires them.
+    void catchTermination()
+    {
+        termination = std::make_unique<platform::TerminationSignals>();
+        db::programHandlesTerminationSignals(&platform::TerminationSignals::reinstall);
+        QObject::connect(termination.get(), &platform::TerminationSignals::terminationRequested,
+                         splash.get(), &TfrmSplash::closeOnTermination);
+    }
+    bool startCatchingTermination(const ShopUser &user)
+    {
+        catchTermination();
+        if (!startAs(user))
+            return false;
+        QObject::connect(termination.get(), &platform::TerminationSignals::terminationRequested,
+                         main.get(), &TfrmMain::closeOnTermination);
+        return true;
+    }
+    // Runs the program's event loop: `first` runs in it, then SIGTERM arrives.
+    // The loop's exit status; 99 when nothing ended it.
+    static int runAndTerminate(const std::function<void()> &first = {})
+    {
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        guard.start(20000);
+        QTimer::singleShot(0, [first] {
+            QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+            if (first)
+                first();
+        });
+        return QApplication::exec();
+    }
+
     std::unique_ptr<TfrmSplash> splash;
     std::unique_ptr<TfrmMain> main;
+    std::unique_ptr<platform::TerminationSignals> termination;
 };
 
 } // namespace
@@ -363,4 +401,47 @@ TEST_F(Session, AConnectionCutByTheServerShowsKind1AndLocksTheSession)
     EXPECT_TRUE(session->database().connected());
     EXPECT_EQ(main->windowTitle(), QStringLiteral("ВЕЛМАР 2.0.7 - [H5_SELLER]"));
     EXPECT_TRUE(TransControl(tkReading, toStart));
+}
+
+TEST_F(Session, ATerminationSignalClosesWithoutQuestionsSavesAndRollsBack)
+{
+    const ShopUser seller = shopUser(QStringLiteral("H5_SELLER"), {{"btnSale", "1"}});
+    createShopUser(path, seller);
+    ASSERT_TRUE(startCatchingTermination(seller));
+    // Both would be asked about on an ordinary closing.
+    action("acSale")->trigger();
+    ASSERT_TRUE(TransControl(tkWriting, toStart));
+    ASSERT_TRUE(session->trReading().active());
+    const int errors = transCounters().errors;
+
+    EXPECT_EQ(runAndTerminate(), 0);
+    EXPECT_TRUE(dialogs->calls().empty());
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_FALSE(session->trWriting().active());
+    EXPECT_EQ(transCounters().errors, errors + 2); // reading and writing given up, as a closing does
+    EXPECT_FALSE(session->database().connected());
+    EXPECT_TRUE(savedSettings());
+}
+
+TEST_F(Session, ATerminationSignalAtTheLockScreenEndsTheProgramAsItsCloseLabelDoes)
+{
+    const ShopUser seller = shopUser(QStringLiteral("H5_SELLER"), {{"btnSale", "1"}});
+    createShopUser(path, seller);
+    ASSERT_TRUE(startCatchingTermination(seller));
+
+    EXPECT_EQ(runAndTerminate([this] { action("acLockUser")->trigger(); }), 0);
+    EXPECT_FALSE(splash->isVisible());
+    EXPECT_EQ(splash->result(), QDialog::Rejected);
+    EXPECT_TRUE(dialogs->calls().empty());
+    EXPECT_FALSE(session->database().connected());
+    EXPECT_FALSE(savedSettings());
+}
+
+TEST_F(Session, ATerminationSignalAtTheFirstSignInEndsTheProgram)
+{
+    catchTermination();
+    int result = -1;
+    EXPECT_EQ(runAndTerminate([this, &result] { result = splash->exec(); }), 0);
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_TRUE(dialogs->calls().empty());
 }

@@ -73,6 +73,7 @@ protected:
         EXPECT_EQ(dialogs->pending(), 0) << "answers left unused";
         client::ChildRegistry::instance().unregisterAll();
         platform::setLockKeysOverride(std::nullopt, std::nullopt);
+        platform::setLayoutGroupsOverride(std::nullopt);
         session.reset();
         scope.reset();
     }

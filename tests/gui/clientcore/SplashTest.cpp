@@ -212,3 +212,50 @@ TEST_F(Splash, CapsLabelFollowsCapsLock)
     QApplication::processEvents();
     EXPECT_FALSE(s.lblCAPS->isVisible());
 }
+
+TEST_F(Splash, ShownItSwitchesToTheLatinGroupAndGivesTheFormerOneBackOnEveryWayOut)
+{
+    platform::setLayoutGroupsOverride(platform::LayoutGroups{{"Russian", "English (US)"}, 0});
+    auto current = [] { return platform::layoutGroups()->current; };
+    TfrmSplash s;
+    EXPECT_EQ(current(), 0); // creating the window changes nothing
+    s.show();
+    EXPECT_EQ(current(), 1);
+    EXPECT_FALSE(s.lblLayout->isVisibleTo(&s));
+    QTest::keyClick(s.edLogin, Qt::Key_Escape);
+    EXPECT_EQ(current(), 0);
+
+    // The lock screen, later: the group in use then is the one given back.
+    ASSERT_TRUE(platform::lockLayoutGroup(0));
+    s.show();
+    EXPECT_EQ(current(), 1);
+    s.hide();
+    EXPECT_EQ(current(), 0);
+}
+
+TEST_F(Splash, WithoutALatinGroupTheLabelShowsTheLayoutInUse)
+{
+    const struct {
+        platform::LayoutGroups groups;
+        const char *label;
+    } cases[] = {
+        {{{"Russian", "Ukrainian"}, 0}, "Раскладка: Russian"},
+        {{{}, -1}, "Проверьте раскладку клавиатуры"}, // offscreen, Wayland
+    };
+    for (const auto &c : cases) {
+        platform::setLayoutGroupsOverride(c.groups);
+        TfrmSplash s;
+        s.show();
+        EXPECT_TRUE(s.lblLayout->isVisible()) << c.label;
+        EXPECT_EQ(s.lblLayout->text(), QString::fromUtf8(c.label));
+    }
+
+    // The user switches the layout while typing: the label follows.
+    platform::setLayoutGroupsOverride(platform::LayoutGroups{{"Russian", "Ukrainian"}, 0});
+    TfrmSplash s;
+    s.show();
+    ASSERT_TRUE(platform::lockLayoutGroup(1));
+    QTest::keyClick(s.edLogin, Qt::Key_A);
+    QApplication::processEvents();
+    EXPECT_EQ(s.lblLayout->text(), QStringLiteral("Раскладка: Ukrainian"));
+}

@@ -67,6 +67,21 @@ TEST(SignIn, VersionLabelAndParameterLines)
               (QStringList{"user_name=SELLER", "lc_ctype=WIN1251", "password=p=w", "sql_role_name=RUSER"}));
 }
 
+TEST(SignIn, LayoutLabelNamesTheLayoutOrWarns)
+{
+    const struct {
+        const char *layout;
+        const char *label;
+    } cases[] = {
+        {"Russian", "Раскладка: Russian"},
+        {"  English  (UK) ", "Раскладка: English (UK)"},
+        {"", "Проверьте раскладку клавиатуры"},
+        {" \t", "Проверьте раскладку клавиатуры"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(layoutLabel(QString::fromUtf8(c.layout)), QString::fromUtf8(c.label)) << c.layout;
+}
+
 TEST(Rights, ValueParsing)
 {
     const struct {
