@@ -1,6 +1,6 @@
+#include "client/core/Main.h"
 #include "client/ClientWindows.h"
 #include "client/core/ClientSession.h"
-#include "client/core/Main.h"
 #include "client/core/Notify.h"
 #include "client/core/Pictures.h"
 #include "client/core/Splash.h"

@@ -74,9 +74,10 @@ TfrmAbout::TfrmAbout(QWidget *parent) : QDialog(parent)
     lblThanks = new QLabel(this);
     lblThanks->setObjectName(QStringLiteral("lblThanks"));
     lblThanks->setWordWrap(true);
-    lblThanks->setText(QStringLiteral("разработчикам Firebird — за сервер базы данных;\n"
-                                      "проекту Qt — за библиотеку окон и печати;\n"
-                                      "продавцам, которые первыми работали с программой, — за терпение и советы."));
+    lblThanks->setText(
+        QStringLiteral("разработчикам Firebird — за сервер базы данных;\n"
+                       "проекту Qt — за библиотеку окон и печати;\n"
+                       "продавцам, которые первыми работали с программой, — за терпение и советы."));
 
     auto *line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);

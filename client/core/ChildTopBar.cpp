@@ -1,5 +1,8 @@
 #include "client/core/ChildTopBar.h"
 
+#include "client/core/Pictures.h"
+
+#include <QAction>
 #include <QHBoxLayout>
 #include <QMdiSubWindow>
 #include <QStyle>
@@ -62,9 +65,17 @@ TChildTopBar::TChildTopBar(QWidget *window) : QWidget(window), window_(window)
     });
 }
 
-void TChildTopBar::addAction(QAction *action)
+QAction *TChildTopBar::addCommand(const char *name, const QString &text, const QString &hint,
+                                  const char *picture, const QKeySequence &shortcut)
 {
-    toolBar_->addAction(action);
+    auto *a = new QAction(icon(QString::fromLatin1(picture)), text, window_);
+    a->setObjectName(QString::fromLatin1(name));
+    a->setToolTip(hint);
+    a->setShortcut(shortcut);
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    window_->addAction(a);
+    toolBar_->addAction(a);
+    return a;
 }
 
 } // namespace velmar::client

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QWidget>
 
 class QAction;
@@ -16,8 +17,10 @@ public:
     explicit TChildTopBar(QWidget *window);
 
     QToolBar *toolBar() const { return toolBar_; }
-    // Adds a command as a button with its picture and text.
-    void addAction(QAction *action);
+    // A command of the window: its picture, text and hint, a shortcut that works
+    // while the window has the focus, and a button on the bar.
+    QAction *addCommand(const char *name, const QString &text, const QString &hint, const char *picture,
+                        const QKeySequence &shortcut = {});
 
 private:
     QWidget *window_;

@@ -27,9 +27,9 @@ struct MainCommand {
     const char *toolBarCaption = ""; // "Продажа", shown below the tool bar's buttons
     const char *right = nullptr;     // the rights key that shows it; null: always shown
     CommandAction does = CommandAction::OpenChild;
-    ChildKind child = ChildKind::Document;      // OpenChild
-    ChildRequest (*request)() = nullptr;        // OpenChild: a new window's parameters, made at each trigger
-    CommandKind command = CommandKind::About;   // RunCommand
+    ChildKind child = ChildKind::Document;    // OpenChild
+    ChildRequest (*request)() = nullptr;      // OpenChild: a new window's parameters, made at each trigger
+    CommandKind command = CommandKind::About; // RunCommand
 };
 
 // The commands in the order of the main window's action list.

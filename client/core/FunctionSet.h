@@ -113,6 +113,11 @@ bool LoadRequisites(int partnerId);
 // ---- Small utilities -------------------------------------------------------
 // True when the action is hidden or disabled (it must then do nothing).
 bool ActionBlocked(const QAction *action);
+// The text in double-quote characters, as messages name a record.
+inline QString quoted(const QString &text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
 inline QString IfText(bool flag, const QString &textIfTrue, const QString &textIfFalse)
 {
     return flag ? textIfTrue : textIfFalse;

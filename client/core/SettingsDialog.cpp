@@ -126,7 +126,8 @@ TfrmSettings::TfrmSettings(ClientSession &session, std::function<void(int)> appl
     hidden->addWidget(chkShowDelGoods);
     hidden->addWidget(chkShowDelPerson);
     hidden->addWidget(chkShowDelDocum);
-    QWidget *hideItems = page(QStringLiteral("Скрытые элем."), QStringLiteral("Отображение элементов"), hidden);
+    QWidget *hideItems =
+        page(QStringLiteral("Скрытые элем."), QStringLiteral("Отображение элементов"), hidden);
     hideItems->setObjectName(QStringLiteral("tsHideItems"));
 
     // tsCurrency
@@ -248,8 +249,8 @@ void TfrmSettings::fillPersons()
 void TfrmSettings::fillUnits()
 {
     LoadUnitsLists(false);
-    const std::tuple<QComboBox *, const IdNameList &, int> lists[] = {{cboUnits, UnitsList(), AppParam.DefUnits},
-                                                                      {cboWarranty, WarrantyList(), AppParam.DefWarranty}};
+    const std::tuple<QComboBox *, const IdNameList &, int> lists[] = {
+        {cboUnits, UnitsList(), AppParam.DefUnits}, {cboWarranty, WarrantyList(), AppParam.DefWarranty}};
     for (const auto &[box, names, current] : lists) {
         box->addItem(QStringLiteral("<нет>"), 0);
         for (const IdName &n : names)
@@ -297,12 +298,18 @@ void TfrmSettings::reject()
 
 void registerSettingsDialog()
 {
-    ChildRegistry::instance().registerCommand(CommandKind::Settings, [](ClientSession &session, QWidget *main) {
-        auto *frame = qobject_cast<TfrmMain *>(main);
-        TfrmSettings dialog(
-            session, [frame](int index) { if (frame) frame->applyColorScheme(index); }, main);
-        dialog.exec();
-    });
+    ChildRegistry::instance().registerCommand(CommandKind::Settings,
+                                              [](ClientSession &session, QWidget *main) {
+                                                  auto *frame = qobject_cast<TfrmMain *>(main);
+                                                  TfrmSettings dialog(
+                                                      session,
+                                                      [frame](int index) {
+                                                          if (frame)
+                                                              frame->applyColorScheme(index);
+                                                      },
+                                                      main);
+                                                  dialog.exec();
+                                              });
 }
 
 } // namespace velmar::client

@@ -25,11 +25,6 @@ namespace velmar::client {
 
 namespace {
 
-QString quoted(const QString &name)
-{
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
-
 // Each value row of the editor takes at most its requisite's length.
 class LimitedDelegate : public QStyledItemDelegate {
 public:
@@ -103,30 +98,19 @@ TfrmPerson::TfrmPerson(ClientSession &session, QWidget *parent) : QWidget(parent
     setWindowIcon(icon(QStringLiteral("suppliers")));
     resize(760, 520);
 
-    auto command = [this](const char *name, const QString &text, const QString &hint, const char *picture) {
-        auto *a = new QAction(icon(QString::fromLatin1(picture)), text, this);
-        a->setObjectName(QString::fromLatin1(name));
-        a->setToolTip(hint);
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        return a;
-    };
+    auto *top = new TChildTopBar(this);
     acNewPerson =
-        command("acNewPerson", QStringLiteral("Новый"), QStringLiteral("Создать нового контрагента"), "item_new");
-    acEditPerson = command("acEditPerson", QStringLiteral("Изменить"),
-                           QStringLiteral("Редактировать реквизиты контрагента"), "item_edit");
+        top->addCommand("acNewPerson", QStringLiteral("Новый"), QStringLiteral("Создать нового контрагента"),
+                        "item_new", QKeySequence(Qt::Key_Insert));
+    acEditPerson = top->addCommand("acEditPerson", QStringLiteral("Изменить"),
+                                   QStringLiteral("Редактировать реквизиты контрагента"), "item_edit",
+                                   QKeySequence(Qt::Key_F2));
     acDelPerson =
-        command("acDelPerson", QStringLiteral("Удалить"), QStringLiteral("Удалить контрагента"), "item_delete");
-    acNewPerson->setShortcut(QKeySequence(Qt::Key_Insert));
-    acEditPerson->setShortcut(QKeySequence(Qt::Key_F2));
-    acDelPerson->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
-    addActions({acNewPerson, acEditPerson, acDelPerson});
+        top->addCommand("acDelPerson", QStringLiteral("Удалить"), QStringLiteral("Удалить контрагента"),
+                        "item_delete", QKeySequence(Qt::CTRL | Qt::Key_Delete));
     connect(acNewPerson, &QAction::triggered, this, &TfrmPerson::acNewPersonExecute);
     connect(acEditPerson, &QAction::triggered, this, &TfrmPerson::acEditPersonExecute);
     connect(acDelPerson, &QAction::triggered, this, &TfrmPerson::acDelPersonExecute);
-
-    auto *top = new TChildTopBar(this);
-    for (QAction *a : {acNewPerson, acEditPerson, acDelPerson})
-        top->addAction(a);
 
     using widgets::FieldType;
     cdsPerson = new widgets::TListModel(this);
@@ -232,7 +216,7 @@ void TfrmPerson::SetPersonType(TPersonType value)
 {
     personType_ = value;
     setWindowTitle(personCaption(value));
-    setWindowIcon(icon(value == ptBuyers ? QStringLiteral("buyers")
+    setWindowIcon(icon(value == ptBuyers  ? QStringLiteral("buyers")
                        : value == ptMyOrg ? QStringLiteral("myorg")
                                           : QStringLiteral("suppliers")));
     gateRead([this, value] {
@@ -360,9 +344,10 @@ void TfrmPerson::btnOKClick()
         cdsPerson->setValue(target, QStringLiteral("VPHONE"), param.Phone);
         grdUnits->setCurrentRow(target);
         UpdateActions();
-        ShowStatus(QStringLiteral("Контрагент ") + quoted(param.ShortName) +
-                       (editorNew_ ? QStringLiteral(" успешно создан!") : QStringLiteral(" успешно изменён!")),
-                   0);
+        ShowStatus(
+            QStringLiteral("Контрагент ") + quoted(param.ShortName) +
+                (editorNew_ ? QStringLiteral(" успешно создан!") : QStringLiteral(" успешно изменён!")),
+            0);
     }
     pnEditor->hide();
 }
@@ -388,7 +373,8 @@ void TfrmPerson::acDelPersonExecute()
         if (EditPerson(id, TPersonParam{}, store::kPersonActive) < 0)
             return;
         cdsPerson->setValue(row, QStringLiteral("VTYPE"), int(store::kPersonActive));
-        ShowStatus(QStringLiteral("Контрагент ") + quoted(name) + QStringLiteral(" успешно восстановлен!"), 0);
+        ShowStatus(QStringLiteral("Контрагент ") + quoted(name) + QStringLiteral(" успешно восстановлен!"),
+                   0);
     }
 }
 

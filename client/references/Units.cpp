@@ -20,11 +20,6 @@ namespace {
 const QString kNameUnits = QStringLiteral("FUNITNAME");
 const QString kNameWarranty = QStringLiteral("FWARRANTYNAME");
 
-QString quoted(const QString &name)
-{
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
-
 } // namespace
 
 TfrmUnits::TfrmUnits(ClientSession &session, QWidget *parent) : QWidget(parent), session_(session)
@@ -34,29 +29,17 @@ TfrmUnits::TfrmUnits(ClientSession &session, QWidget *parent) : QWidget(parent),
     setWindowIcon(icon(QStringLiteral("units")));
     resize(560, 420);
 
-    auto command = [this](const char *name, const QString &text, const QString &hint, const char *picture) {
-        auto *a = new QAction(icon(QString::fromLatin1(picture)), text, this);
-        a->setObjectName(QString::fromLatin1(name));
-        a->setToolTip(hint);
-        return a;
-    };
-    acNewItem = command("acNewItem", QStringLiteral("Новый"), QStringLiteral("Создать новую единицу"), "item_new");
-    acEditItem = command("acEditItem", QStringLiteral("Изменить"), QStringLiteral("Редактировать единицу"),
-                         "item_edit");
-    acDelItem = command("acDelItem", QStringLiteral("Удалить"), QStringLiteral("Удалить единицу"), "item_delete");
-    acNewItem->setShortcut(QKeySequence(Qt::Key_Insert));
-    acEditItem->setShortcut(QKeySequence(Qt::Key_F2));
-    acDelItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
-    for (QAction *a : {acNewItem, acEditItem, acDelItem})
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addActions({acNewItem, acEditItem, acDelItem});
+    auto *top = new TChildTopBar(this);
+    acNewItem = top->addCommand("acNewItem", QStringLiteral("Новый"), QStringLiteral("Создать новую единицу"),
+                                "item_new", QKeySequence(Qt::Key_Insert));
+    acEditItem =
+        top->addCommand("acEditItem", QStringLiteral("Изменить"), QStringLiteral("Редактировать единицу"),
+                        "item_edit", QKeySequence(Qt::Key_F2));
+    acDelItem = top->addCommand("acDelItem", QStringLiteral("Удалить"), QStringLiteral("Удалить единицу"),
+                                "item_delete", QKeySequence(Qt::CTRL | Qt::Key_Delete));
     connect(acNewItem, &QAction::triggered, this, &TfrmUnits::acNewItemExecute);
     connect(acEditItem, &QAction::triggered, this, &TfrmUnits::acEditItemExecute);
     connect(acDelItem, &QAction::triggered, this, &TfrmUnits::acDelItemExecute);
-
-    auto *top = new TChildTopBar(this);
-    for (QAction *a : {acNewItem, acEditItem, acDelItem})
-        top->addAction(a);
 
     cdsUnits = new widgets::TListModel(this);
     cdsUnits->setFields({{QStringLiteral("FID"), widgets::FieldType::Integer, {}},
@@ -200,8 +183,8 @@ void TfrmUnits::acDelItemExecute()
     const int id = cdsUnits->value(row, QStringLiteral("FID")).toInt();
     const QString name = cdsUnits->value(row, nameField()).toString();
     if (!widgets::dialogs().question(QStringLiteral("Удалить элемент"),
-                                     QStringLiteral("Вы действительно хотите удалить элемент ") + quoted(name) +
-                                         QStringLiteral(" ?")))
+                                     QStringLiteral("Вы действительно хотите удалить элемент ") +
+                                         quoted(name) + QStringLiteral(" ?")))
         return;
     if (EditItem(id, opDelete, name) < 0)
         return;

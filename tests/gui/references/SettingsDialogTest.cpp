@@ -32,7 +32,8 @@ protected:
             unit = calls.addUnit(QStringLiteral("шт."));
             warranty = calls.addWarranty(QStringLiteral("1 год"));
         });
-        sysdba(QStringLiteral("update TPERSON set FSTATE = 1 where FID = :ID"), {{QStringLiteral("ID"), goneBuyer}});
+        sysdba(QStringLiteral("update TPERSON set FSTATE = 1 where FID = :ID"),
+               {{QStringLiteral("ID"), goneBuyer}});
     }
     std::unique_ptr<TfrmSettings> open()
     {

@@ -16,12 +16,16 @@ namespace {
 class Units : public WindowTest {
 protected:
     int rows() const { return window->cdsUnits->rowCount(); }
-    QString name(int row) const { return window->cdsUnits->value(row, window->grdUnits->column(2).field).toString(); }
+    QString name(int row) const
+    {
+        return window->cdsUnits->value(row, window->grdUnits->column(2).field).toString();
+    }
     int id(int row) const { return window->cdsUnits->value(row, QStringLiteral("FID")).toInt(); }
     QStringList stored(const char *table, const char *column)
     {
         QStringList names;
-        const auto rs = sysdba(QStringLiteral("select %1 from %2 order by FID").arg(QLatin1String(column), QLatin1String(table)));
+        const auto rs = sysdba(QStringLiteral("select %1 from %2 order by FID")
+                                   .arg(QLatin1String(column), QLatin1String(table)));
         for (const auto &row : rs.rows)
             names << row.at(0).toString();
         return names;

@@ -44,8 +44,9 @@ protected:
         userId = createShopUser(path, manager);
         db::Database &db = session->database();
         db.setDatabaseName(server().databaseName(path));
-        db.setParams({QStringLiteral("user_name=") + manager.login, QStringLiteral("password=") + manager.password,
-                      QStringLiteral("lc_ctype=WIN1251"), QStringLiteral("sql_role_name=RUSER")});
+        db.setParams({QStringLiteral("user_name=") + manager.login,
+                      QStringLiteral("password=") + manager.password, QStringLiteral("lc_ctype=WIN1251"),
+                      QStringLiteral("sql_role_name=RUSER")});
         db.connect();
         session->DBParam.UserID = userId;
         session->DBParam.UserLogin = manager.login;
@@ -67,8 +68,7 @@ protected:
     }
 
     // Fills the shop as SYSDBA through the calls the programs make, committed.
-    template <typename Fill>
-    void fill(Fill fn)
+    template <typename Fill> void fill(Fill fn)
     {
         if (!admin)
             admin = connectTo(path, sysdbaParams(QStringLiteral("UTF8")));
