@@ -74,6 +74,7 @@ TfrmAbout::TfrmAbout(QWidget *parent) : QDialog(parent)
     lblThanks = new QLabel(this);
     lblThanks->setObjectName(QStringLiteral("lblThanks"));
     lblThanks->setWordWrap(true);
+    lblThanks->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblThanks->setText(
         QStringLiteral("разработчикам Firebird — за сервер базы данных;\n"
                        "проекту Qt — за библиотеку окон и печати;\n"

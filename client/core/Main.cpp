@@ -361,6 +361,8 @@ QMdiSubWindow *TfrmMain::addChild(QWidget *child, bool maximized)
 {
     QMdiSubWindow *sub = mdi_->addSubWindow(child);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowIcon(child->windowIcon());
+    connect(child, &QWidget::windowIconChanged, sub, &QWidget::setWindowIcon);
     addTab(sub);
     if (maximized)
         sub->showMaximized();
