@@ -48,9 +48,6 @@ const QStringList kJournalSql = {QStringLiteral("SELECT * FROM PDOCUMTITLES_GETT
                                  QStringLiteral(":VIN_METHOD, :VIN_VALUE, "), QStringLiteral(":VIN_USERID) "),
                                  QStringLiteral("ORDER BY VDATE, VTIME")};
 
-const QStringList kCashReportSql = {QStringLiteral("SELECT * FROM PREPORT_CASHDESK"),
-                                    QStringLiteral("(:VIN_CASHDESK,:VIN_STARTDATE,:VIN_ENDDATE)")};
-
 // A cash desk's past: N cash payments five minutes apart up to last midnight,
 // one in fifty removed a minute later, a count after every five hundred; then
 // this morning a count and the day's first twenty payments.
@@ -545,7 +542,9 @@ int deskWithHistory(int past)
         q.setParam(QStringLiteral("USERID"), fixture->userId);
         q.execute();
     });
-    say(QStringLiteral("a cash desk with %1 past payments made in %2 s").arg(past).arg(timer.elapsed() / 1000.0, 0, 'f', 1));
+    say(QStringLiteral("a cash desk with %1 past payments made in %2 s")
+            .arg(past)
+            .arg(timer.elapsed() / 1000.0, 0, 'f', 1));
     fixture->historyDesks[past] = desk;
     return desk;
 }
@@ -572,7 +571,7 @@ void CashDeskReportToday(benchmark::State &state)
         const int desk = deskWithHistory(int(state.range(0)));
         const QDate today = QDate::currentDate();
         db::Query q(*fixture->db, *fixture->reading);
-        q.setSql(kCashReportSql);
+        q.setSql(store::callText(store::Call::ReportCashdesk));
         const auto report = [&] {
             q.setParam(QStringLiteral("VIN_CASHDESK"), desk);
             q.setParam(QStringLiteral("VIN_STARTDATE"), today);
@@ -603,7 +602,12 @@ BENCHMARK(JournalMonth)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Sale)->UseRealTime()->Unit(benchmark::kMillisecond);
 // The same cost with 100 and with 100 000 past payments is the point.
 BENCHMARK(CashPanel)->ArgName("past")->Arg(100)->Arg(100000)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(CashDeskReportToday)->ArgName("past")->Arg(100)->Arg(100000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(CashDeskReportToday)
+    ->ArgName("past")
+    ->Arg(100)
+    ->Arg(100000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // Prints the usual table, then each find by name against each pass over the items.
 class RatioReporter : public benchmark::ConsoleReporter {

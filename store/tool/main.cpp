@@ -170,7 +170,8 @@ int main(int argc, char **argv)
             for (const UpgradeStep &s : steps)
                 say(QStringLiteral("applied %1: version %2").arg(s.file).arg(s.version));
             say(steps.empty()
-                    ? QStringLiteral("the database is current (version %1); procedures and rights applied again")
+                    ? QStringLiteral(
+                          "the database is current (version %1); procedures and rights applied again")
                           .arg(before)
                     : QStringLiteral("upgraded from version %1 to %2").arg(before).arg(kSchemaVersion));
         } else if (command == QLatin1String("version")) {

@@ -1,5 +1,6 @@
 // The walls between shop users: whose documents, payments and sales a user may
 // touch, what a blocked account can still do, and cash without a cash desk.
+#include "store/shared/StoreTexts.h"
 #include "tests/db/store_support/StoreFixture.h"
 
 #include <QDate>
@@ -7,15 +8,14 @@
 
 using namespace velmar::test::store;
 using velmar::db::Money;
+using velmar::store::Call;
+using velmar::store::callText;
 
 namespace {
 
-const QStringList kSaveUser{"execute procedure PUSERS_EDITUSER",
-                            "(:VIN_ACT,:VIN_USERID,:VIN_TYPE, :VIN_STATE, :VIN_LOGIN,",
-                            ":VIN_PASSWORD, :VIN_NAME, :VIN_LASTNAME, :VIN_PATRONIMIC,",
-                            ":VIN_RANK, :VIN_PHONE, :VIN_EMAIL, :VIN_COMMENT, :VIN_CASHDESK)"};
-const QStringList kGetConfig{"SELECT * FROM PUSERSCONFIG_GETCONFIG(:UserID)"};
-const QStringList kPayments{"SELECT * FROM PPAYMENTS_GETPAYMENTS(:VIN_DOCID)"};
+const QStringList &kSaveUser = callText(Call::EditUser);
+const QStringList &kGetConfig = callText(Call::GetConfig);
+const QStringList &kPayments = callText(Call::Payments);
 
 class Walls : public StoreTest {
 protected:
@@ -46,31 +46,37 @@ protected:
         return d;
     }
 
-    // Warden's save of a user's card with a state (0 active, 1 blocked).
-    void setState(const User &u, int state)
+    // Warden's save of a user's card: act 0 creates, 1 changes; state 0 active, 1 blocked.
+    int saveUser(int act, int id, const QString &login, const QString &password, int state, int cashdesk)
     {
-        admin->exec(kSaveUser, {{"VIN_ACT", 1},
-                                {"VIN_USERID", u.id},
-                                {"VIN_TYPE", 0},
-                                {"VIN_STATE", state},
-                                {"VIN_LOGIN", u.login},
-                                {"VIN_PASSWORD", QString()},
-                                {"VIN_NAME", "Иван"},
-                                {"VIN_LASTNAME", "Петров"},
-                                {"VIN_PATRONIMIC", QString()},
-                                {"VIN_RANK", QString()},
-                                {"VIN_PHONE", QString()},
-                                {"VIN_EMAIL", QString()},
-                                {"VIN_COMMENT", QString()},
-                                {"VIN_CASHDESK", desk}});
+        return admin
+            ->exec(kSaveUser, {{"VIN_ACT", act},
+                               {"VIN_USERID", id},
+                               {"VIN_TYPE", 0},
+                               {"VIN_STATE", state},
+                               {"VIN_LOGIN", login},
+                               {"VIN_PASSWORD", password},
+                               {"VIN_NAME", "Иван"},
+                               {"VIN_LASTNAME", "Петров"},
+                               {"VIN_PATRONIMIC", QString()},
+                               {"VIN_RANK", QString()},
+                               {"VIN_PHONE", QString()},
+                               {"VIN_EMAIL", QString()},
+                               {"VIN_COMMENT", QString()},
+                               {"VIN_CASHDESK", cashdesk}})
+            .value("VUSERID")
+            .toInt();
     }
+
+    void setState(const User &u, int state) { saveUser(1, u.id, u.login, QString(), state, desk); }
 
     // Everything a refused call could have changed.
     QString books()
     {
         QStringList parts;
         for (const char *sql :
-             {"SELECT FID, FSTATE, FDATE, FPERSONID, FCOMMENT, FSETTLEMENT, FEXECDATE FROM TDOCUMTITLES ORDER BY FID",
+             {"SELECT FID, FSTATE, FDATE, FPERSONID, FCOMMENT, FSETTLEMENT, FEXECDATE FROM TDOCUMTITLES "
+              "ORDER BY FID",
               "SELECT FID, FDOCID, FGOODSID, FAMOUNT, FRETAIL, FSTOREID FROM TDOCUMCONTENT ORDER BY FID",
               "SELECT FID, FDOCID, FSUMM, FREMOVED FROM TPAYMENTS ORDER BY FID",
               "SELECT FID, FAMOUNT FROM TSTORE ORDER BY FID", "SELECT COUNT(*) AS N FROM TCONTRACT",
@@ -83,7 +89,8 @@ protected:
 
     Money cashOfTheDesk()
     {
-        return admin->select({"SELECT * FROM PCASHDESKCONTENT_GET (:VIN_CASHDESK) "}, {{"VIN_CASHDESK", desk}})
+        return admin
+            ->select({"SELECT * FROM PCASHDESKCONTENT_GET (:VIN_CASHDESK) "}, {{"VIN_CASHDESK", desk}})
             .at(0)
             .value("VCALC")
             .toMoney();
@@ -124,7 +131,9 @@ TEST_F(Walls, AColleaguesDocumentNeedsTheRight)
         std::function<void(User &, const Target &)> call;
     } cases[] = {
         {"change the counterparty", saved,
-         [&](User &u, const Target &t) { editTitle(*u.session, 0, t.doc, today, supplier, QString(), 0, 0); }},
+         [&](User &u, const Target &t) {
+             editTitle(*u.session, 0, t.doc, today, supplier, QString(), 0, 0);
+         }},
         {"change the comment", saved,
          [&](User &u, const Target &t) {
              editTitle(*u.session, 1, t.doc, today, 0, QStringLiteral("чужая правка"), 0, 0);
@@ -159,10 +168,12 @@ TEST_F(Walls, AColleaguesDocumentNeedsTheRight)
         {"remove a payment", credit,
          [&](User &u, const Target &t) { removePayment(*u.session, t.payment, t.doc, M("10"), u.id); }},
         {"read the payments", credit,
-         [&](User &u, const Target &t) { u.session->select(kPayments, {{"VIN_DOCID", t.doc}}); }},
+         [&](User &u, const Target &t) {
+             u.session->select(kPayments, {{"VIN_DOCID", t.doc}});
+         }},
         {"print the contract", credit,
          [&](User &u, const Target &t) {
-             u.session->exec({"execute procedure PCONTRACT_GETCONTRACT", "(:VIN_TYPE,:VIN_PERSON,:VIN_DOCUMID)"},
+             u.session->exec(callText(Call::Contract),
                              {{"VIN_TYPE", 1}, {"VIN_PERSON", buyer}, {"VIN_DOCUMID", t.doc}});
          }},
     };
@@ -212,7 +223,8 @@ TEST_F(Walls, ABlockedSellerIsRefusedByTheServer)
          "(SELECT COUNT(*) FROM RDB$PROCEDURE_PARAMETERS A WHERE A.RDB$PROCEDURE_NAME = P.RDB$PROCEDURE_NAME",
          " AND A.RDB$PARAMETER_TYPE = 0) AS INPUTS",
          "FROM RDB$PROCEDURES P WHERE EXISTS (SELECT 1 FROM RDB$USER_PRIVILEGES G",
-         " WHERE G.RDB$USER = 'RUSER' AND G.RDB$RELATION_NAME = P.RDB$PROCEDURE_NAME AND G.RDB$PRIVILEGE = 'X')",
+         " WHERE G.RDB$USER = 'RUSER' AND G.RDB$RELATION_NAME = P.RDB$PROCEDURE_NAME AND G.RDB$PRIVILEGE = "
+         "'X')",
          "ORDER BY 1"});
     ASSERT_GE(procedures.size(), 30u);
     for (const Row &p : procedures) {
@@ -221,7 +233,8 @@ TEST_F(Walls, ABlockedSellerIsRefusedByTheServer)
         QStringList nulls;
         for (int i = 0; i < p.value("INPUTS").toInt(); ++i)
             nulls << QStringLiteral("NULL");
-        const QString args = nulls.isEmpty() ? QString() : QLatin1Char('(') + nulls.join(QLatin1Char(',')) + QLatin1Char(')');
+        const QString args =
+            nulls.isEmpty() ? QString() : QLatin1Char('(') + nulls.join(QLatin1Char(',')) + QLatin1Char(')');
         const QString reason = reasonOf([&] {
             if (p.value("KIND").toInt() == 1)
                 open.select({QStringLiteral("SELECT * FROM ") + name + args});
@@ -257,23 +270,7 @@ TEST_F(Walls, TheAdministratorReadsTheRightsOfANewUser)
 {
     EXPECT_TRUE(admin->select(kGetConfig, {{"UserID", 0}}).empty());
     const QString login = uniqueLogin(QStringLiteral("N"));
-    const int id = admin
-                       ->exec(kSaveUser, {{"VIN_ACT", 0},
-                                          {"VIN_USERID", 0},
-                                          {"VIN_TYPE", 1},
-                                          {"VIN_STATE", 0},
-                                          {"VIN_LOGIN", login},
-                                          {"VIN_PASSWORD", QStringLiteral("pw_") + login},
-                                          {"VIN_NAME", "Ольга"},
-                                          {"VIN_LASTNAME", "Новикова"},
-                                          {"VIN_PATRONIMIC", QString()},
-                                          {"VIN_RANK", QString()},
-                                          {"VIN_PHONE", QString()},
-                                          {"VIN_EMAIL", QString()},
-                                          {"VIN_COMMENT", QString()},
-                                          {"VIN_CASHDESK", 0}})
-                       .value("VUSERID")
-                       .toInt();
+    const int id = saveUser(0, 0, login, QStringLiteral("pw_") + login, 0, 0);
     ASSERT_GT(id, 0);
     EXPECT_TRUE(admin->select(kGetConfig, {{"UserID", id}}).empty());
     // a shop user still reads only their own
@@ -285,7 +282,7 @@ TEST_F(Walls, TheAdministratorReadsTheRightsOfANewUser)
 TEST_F(Walls, SalesReportsShowTheCallersOwnSalesWithoutTheRight)
 {
     const qint64 mine = sale(0, true);
-    const qint64 handedOver = sale(0, false); // created by the owner,
+    const qint64 handedOver = sale(0, false);                 // created by the owner,
     execDoc(*manager.session, handedOver, buyer, manager.id); // executed by the manager
     const qint64 theirs = newDoc(*stranger.session, 1, stranger.id);
     addPosition(*stranger.session, theirs, 1, item, 1, M("10"), M("0"), M("15"), lot);
@@ -294,20 +291,18 @@ TEST_F(Walls, SalesReportsShowTheCallersOwnSalesWithoutTheRight)
     const QDate today = QDate::currentDate();
     auto report = [&](Session &s, int user) {
         std::set<qint64> docs;
-        for (const Row &r : s.select({"SELECT * FROM PREPORT_SALE", "(:VIN_STARTDATE,:VIN_ENDDATE,:VIN_GOODSID,",
-                                      ":VIN_GOODSTYPE,:VIN_USER)"},
-                                     {{"VIN_STARTDATE", today},
-                                      {"VIN_ENDDATE", today},
-                                      {"VIN_GOODSID", 0},
-                                      {"VIN_GOODSTYPE", 0},
-                                      {"VIN_USER", user}}))
+        for (const Row &r : s.select(callText(Call::ReportSale), {{"VIN_STARTDATE", today},
+                                                                  {"VIN_ENDDATE", today},
+                                                                  {"VIN_GOODSID", 0},
+                                                                  {"VIN_GOODSTYPE", 0},
+                                                                  {"VIN_USER", user}}))
             docs.insert(r.value("VDOCID").toInt64());
         return docs;
     };
     auto journal = [&](Session &s, int user) {
         std::set<qint64> docs;
-        for (const Row &r : s.select({"SELECT * FROM PREPORT_JOURNALSALE", "(:VIN_USER,:VIN_CASHDESK)"},
-                                     {{"VIN_USER", user}, {"VIN_CASHDESK", desk}}))
+        for (const Row &r :
+             s.select(callText(Call::JournalSale), {{"VIN_USER", user}, {"VIN_CASHDESK", desk}}))
             docs.insert(r.value("VDOCID").toInt64());
         return docs;
     };

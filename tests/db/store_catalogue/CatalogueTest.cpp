@@ -217,7 +217,8 @@ TEST_F(Catalogue, ConcurrentMovesNeverMakeALoop)
     User other = addUser();
     Session &o = *other.session;
     auto move = [&](Session &as, int id, int parent) {
-        as.exec(kEditGroup, {{"VIN_ACT", 3}, {"VIN_ID", id}, {"VIN_IDPARENT", parent}, {"VIN_GROUPNAME", QString()}});
+        as.exec(kEditGroup,
+                {{"VIN_ACT", 3}, {"VIN_ID", id}, {"VIN_IDPARENT", parent}, {"VIN_GROUPNAME", QString()}});
     };
     auto looped = [&](int id) {
         int walk = id;

@@ -219,9 +219,8 @@ TEST_F(Money_, ACountNeverMissesAPaymentCommittedAfterIt)
     const Money before = cash().value("VCALC").toMoney();
     s().begin();
     count(before, QStringLiteral("пересчёт"));
-    EXPECT_FALSE(reasonOf([&] {
-                     addPayment(o, 0, 0, today, M("7"), QStringLiteral("x"), other.id);
-                 }).isEmpty());
+    EXPECT_FALSE(
+        reasonOf([&] { addPayment(o, 0, 0, today, M("7"), QStringLiteral("x"), other.id); }).isEmpty());
     s().commit();
     addPayment(o, 0, 0, today, M("7"), QStringLiteral("x"), other.id);
     EXPECT_EQ(cash().value("VCALC").toMoney(), before + M("7"));

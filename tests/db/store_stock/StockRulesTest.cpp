@@ -285,8 +285,10 @@ TEST_F(StockRules, PackQuantitiesAreWhole)
     const qint64 packDoc = newDoc(s(), 5, seller.id);
     addPosition(s(), packDoc, 5, milk, 2, M("50"), M("0"), M("75"), milkLot);
     execDoc(s(), packDoc, myOrg, seller.id);
-    const int pack =
-        admin->select({"SELECT FID FROM TGOODS WHERE FPACKID = :D"}, {{"D", packDoc}}).at(0).value("FID").toInt();
+    const int pack = admin->select({"SELECT FID FROM TGOODS WHERE FPACKID = :D"}, {{"D", packDoc}})
+                         .at(0)
+                         .value("FID")
+                         .toInt();
     const qint64 packLot = lots(s(), 1, pack).at(0).id;
 
     for (const int type : {1, 3, 4}) {
@@ -302,7 +304,8 @@ TEST_F(StockRules, PackQuantitiesAreWhole)
     // a half pack saved before the rule is not executed either
     const qint64 sale = newDoc(s(), 1, seller.id);
     addPosition(s(), sale, 1, pack, 1, M("100"), M("0"), M("150"), packLot);
-    velmar::test::execute(admin->db(), QStringLiteral("UPDATE TDOCUMCONTENT SET FAMOUNT = 0.5 WHERE FDOCID = %1").arg(sale));
+    velmar::test::execute(
+        admin->db(), QStringLiteral("UPDATE TDOCUMCONTENT SET FAMOUNT = 0.5 WHERE FDOCID = %1").arg(sale));
     EXPECT_TRUE(reasonOf([&] { execDoc(s(), sale, buyer, seller.id); }).contains("цел"));
     EXPECT_EQ(lotAmount(packLot), "1.000");
 }

@@ -171,12 +171,14 @@ std::set<QString> schemaOf(db::Database &db)
     return lines(
         db, "schema",
         {"SELECT 'column', TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME), RF.RDB$FIELD_POSITION, "
-         "F.RDB$FIELD_TYPE, F.RDB$FIELD_SUB_TYPE, F.RDB$FIELD_LENGTH, F.RDB$FIELD_SCALE, F.RDB$FIELD_PRECISION, "
+         "F.RDB$FIELD_TYPE, F.RDB$FIELD_SUB_TYPE, F.RDB$FIELD_LENGTH, F.RDB$FIELD_SCALE, "
+         "F.RDB$FIELD_PRECISION, "
          "RF.RDB$NULL_FLAG, F.RDB$NULL_FLAG, COALESCE(RF.RDB$DEFAULT_SOURCE, F.RDB$DEFAULT_SOURCE), "
          "IIF(RF.RDB$FIELD_SOURCE STARTING WITH 'RDB$', '', TRIM(RF.RDB$FIELD_SOURCE)), "
          "COALESCE(RF.RDB$COLLATION_ID, F.RDB$COLLATION_ID), F.RDB$CHARACTER_SET_ID "
          "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
-         "JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0",
+         "JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME WHERE "
+         "COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0",
          "SELECT 'domain', TRIM(RDB$FIELD_NAME), RDB$FIELD_TYPE, RDB$FIELD_SUB_TYPE, RDB$FIELD_LENGTH, "
          "RDB$FIELD_SCALE, RDB$FIELD_PRECISION, RDB$NULL_FLAG, RDB$DEFAULT_SOURCE, RDB$VALIDATION_SOURCE, "
          "RDB$COLLATION_ID FROM RDB$FIELDS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
@@ -200,15 +202,18 @@ std::set<QString> schemaOf(db::Database &db)
          "SELECT 'procedure', TRIM(RDB$PROCEDURE_NAME), RDB$PROCEDURE_TYPE, RDB$PROCEDURE_SOURCE "
          "FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0",
          "SELECT 'parameter', TRIM(P.RDB$PROCEDURE_NAME), TRIM(P.RDB$PARAMETER_NAME), P.RDB$PARAMETER_TYPE, "
-         "P.RDB$PARAMETER_NUMBER, F.RDB$FIELD_TYPE, F.RDB$FIELD_SUB_TYPE, F.RDB$FIELD_LENGTH, F.RDB$FIELD_SCALE, "
+         "P.RDB$PARAMETER_NUMBER, F.RDB$FIELD_TYPE, F.RDB$FIELD_SUB_TYPE, F.RDB$FIELD_LENGTH, "
+         "F.RDB$FIELD_SCALE, "
          "F.RDB$FIELD_PRECISION, P.RDB$DEFAULT_SOURCE, P.RDB$NULL_FLAG, P.RDB$COLLATION_ID "
          "FROM RDB$PROCEDURE_PARAMETERS P JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = P.RDB$FIELD_SOURCE "
          "WHERE COALESCE(P.RDB$SYSTEM_FLAG, 0) = 0",
          "SELECT 'trigger', TRIM(RDB$TRIGGER_NAME), TRIM(RDB$RELATION_NAME), RDB$TRIGGER_TYPE, "
          "RDB$TRIGGER_SEQUENCE, RDB$TRIGGER_INACTIVE, RDB$TRIGGER_SOURCE FROM RDB$TRIGGERS T "
          "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
-         "AND NOT EXISTS (SELECT 1 FROM RDB$CHECK_CONSTRAINTS C WHERE C.RDB$TRIGGER_NAME = T.RDB$TRIGGER_NAME)",
-         "SELECT 'generator', TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0",
+         "AND NOT EXISTS (SELECT 1 FROM RDB$CHECK_CONSTRAINTS C WHERE C.RDB$TRIGGER_NAME = "
+         "T.RDB$TRIGGER_NAME)",
+         "SELECT 'generator', TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, "
+         "0) = 0",
          "SELECT 'exception', TRIM(RDB$EXCEPTION_NAME), RDB$MESSAGE FROM RDB$EXCEPTIONS "
          "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0",
          "SELECT 'role', TRIM(RDB$ROLE_NAME) FROM RDB$ROLES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"});
@@ -259,7 +264,10 @@ std::string differences(const std::set<QString> &upgraded, const std::set<QStrin
 QString roleOf(const QString &path, const char *login, const char *password)
 {
     auto db = test::connectAsUser(path, QString::fromLatin1(login), QString::fromLatin1(password));
-    return select(*db, QStringLiteral("SELECT TRIM(CURRENT_ROLE) FROM RDB$DATABASE")).rows.at(0).at(0).toString();
+    return select(*db, QStringLiteral("SELECT TRIM(CURRENT_ROLE) FROM RDB$DATABASE"))
+        .rows.at(0)
+        .at(0)
+        .toString();
 }
 
 // A shop working on the first schema, with a blocked seller, is upgraded in
@@ -284,10 +292,11 @@ TEST(UpgradeStore, FromTheFirstVersionKeepsTheShopAndEndsLikeANewDatabase)
         tr.commit();
     }
     seedDemo(*db, QDate::currentDate());
-    test::execute(*db, QStringLiteral("EXECUTE BLOCK AS DECLARE ID INTEGER; BEGIN "
-                                      "SELECT FID FROM TUSERS WHERE FLOGIN = 'SELLER' INTO :ID; "
-                                      "EXECUTE PROCEDURE PUSERS_EDITUSER (1, :ID, 0, 1, 'SELLER', '', "
-                                      "'Анна', 'Смирнова', '', '', '', '', '', NULL) RETURNING_VALUES :ID; END"));
+    test::execute(*db,
+                  QStringLiteral("EXECUTE BLOCK AS DECLARE ID INTEGER; BEGIN "
+                                 "SELECT FID FROM TUSERS WHERE FLOGIN = 'SELLER' INTO :ID; "
+                                 "EXECUTE PROCEDURE PUSERS_EDITUSER (1, :ID, 0, 1, 'SELLER', '', "
+                                 "'Анна', 'Смирнова', '', '', '', '', '', NULL) RETURNING_VALUES :ID; END"));
     const std::set<QString> books = booksOf(*db);
 
     const auto steps = upgradeStoreDatabase(*db);
@@ -300,12 +309,15 @@ TEST(UpgradeStore, FromTheFirstVersionKeepsTheShopAndEndsLikeANewDatabase)
     EXPECT_EQ(differences(grantsOf(*db), grantsOf(*fresh)), "");
 
     // the payments execution made are known as such
-    const auto paidAtExecution = [&](const char *sql) { return select(*db, QString::fromLatin1(sql)).rows.at(0).at(0).toInt(); };
+    const auto paidAtExecution = [&](const char *sql) {
+        return select(*db, QString::fromLatin1(sql)).rows.at(0).at(0).toInt();
+    };
     const int marked = paidAtExecution("SELECT COUNT(*) FROM TPAYMENTS WHERE FAUTO = 1");
     EXPECT_GT(marked, 10);
-    EXPECT_EQ(marked, paidAtExecution("SELECT COUNT(*) FROM TDOCUMTITLES D WHERE D.FSTATE = 2 AND D.FTYPE IN (1, 2) "
-                                      "AND D.FSETTLEMENT IN (0, 1) "
-                                      "AND (SELECT SUM(FSUMM) FROM TDOCUMCONTENT C WHERE C.FDOCID = D.FID) <> 0"));
+    EXPECT_EQ(marked,
+              paidAtExecution("SELECT COUNT(*) FROM TDOCUMTITLES D WHERE D.FSTATE = 2 AND D.FTYPE IN (1, 2) "
+                              "AND D.FSETTLEMENT IN (0, 1) "
+                              "AND (SELECT SUM(FSUMM) FROM TDOCUMCONTENT C WHERE C.FDOCID = D.FID) <> 0"));
     // the blocked seller has lost the role, the administrator's account keeps it
     db->disconnect();
     EXPECT_EQ(roleOf(target.path, kDemoSellerLogin, kDemoSellerPassword), QStringLiteral("NONE"));

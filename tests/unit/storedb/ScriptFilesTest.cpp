@@ -71,11 +71,12 @@ TEST(CompiledScripts, SchemaFilesSplitAndMigrationsAreComplete)
 // (reached by migrations) must hold no code that upgrade would leave behind.
 TEST(CompiledScripts, CodeFilesCanRunAgain)
 {
-    static const QRegularExpression again(QStringLiteral(
-        "^(CREATE OR ALTER (PROCEDURE|TRIGGER)|EXECUTE BLOCK|GRANT |REVOKE |SET TERM)"),
+    static const QRegularExpression again(
+        QStringLiteral("^(CREATE OR ALTER (PROCEDURE|TRIGGER)|EXECUTE BLOCK|GRANT |REVOKE |SET TERM)"),
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression code(QStringLiteral("^(CREATE|ALTER|RECREATE)( OR ALTER)? (PROCEDURE|TRIGGER)|^GRANT "),
-                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression code(
+        QStringLiteral("^(CREATE|ALTER|RECREATE)( OR ALTER)? (PROCEDURE|TRIGGER)|^GRANT "),
+        QRegularExpression::CaseInsensitiveOption);
     bool anyCode = false;
     for (const ScriptFile &file : listScripts(schemaDir())) {
         for (const ScriptStatement &st : splitScript(file.text)) {
@@ -84,9 +85,11 @@ TEST(CompiledScripts, CodeFilesCanRunAgain)
             const QString head = st.text.simplified().left(60);
             if (file.number >= kFirstCodeScript) {
                 anyCode = true;
-                EXPECT_TRUE(again.match(head).hasMatch()) << file.name.toStdString() << ": " << head.toStdString();
+                EXPECT_TRUE(again.match(head).hasMatch())
+                    << file.name.toStdString() << ": " << head.toStdString();
             } else {
-                EXPECT_FALSE(code.match(head).hasMatch()) << file.name.toStdString() << ": " << head.toStdString();
+                EXPECT_FALSE(code.match(head).hasMatch())
+                    << file.name.toStdString() << ": " << head.toStdString();
             }
         }
     }
