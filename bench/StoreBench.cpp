@@ -1,5 +1,6 @@
 // The Store database at a shop's scale, called the way the client calls it:
-// finds in the catalogue, an item's lots, a whole sale, a month of the journal.
+// finds in the catalogue, an item's lots, a whole sale, a month of the journal,
+// the cash panel and the cash desk report of a desk with a long history.
 // The filled database is made once per size and kept in the server root;
 // every run works on a copy of it, so runs start from the same data.
 #include "database/Database.h"
@@ -46,6 +47,43 @@ const QStringList kJournalSql = {QStringLiteral("SELECT * FROM PDOCUMTITLES_GETT
                                  QStringLiteral("(:VIN_SHOWDEL, :VIN_STARTDATE, :VIN_ENDDATE,"),
                                  QStringLiteral(":VIN_METHOD, :VIN_VALUE, "), QStringLiteral(":VIN_USERID) "),
                                  QStringLiteral("ORDER BY VDATE, VTIME")};
+
+// A cash desk's past: N cash payments five minutes apart up to last midnight,
+// one in fifty removed a minute later, a count after every five hundred; then
+// this morning a count and the day's first twenty payments.
+const char kCashHistorySql[] = R"(
+EXECUTE BLOCK (DESK INTEGER = :DESK, N INTEGER = :N, USERID INTEGER = :USERID) AS
+DECLARE I INTEGER = 0;
+DECLARE STAMP TIMESTAMP;
+DECLARE FIRST_STAMP TIMESTAMP;
+DECLARE ID BIGINT;
+BEGIN
+    FIRST_STAMP = DATEADD(-5 * N MINUTE TO CAST(CURRENT_DATE AS TIMESTAMP));
+    WHILE (I < N) DO
+    BEGIN
+        STAMP = DATEADD(5 * I MINUTE TO FIRST_STAMP);
+        INSERT INTO TPAYMENTS (FCASHDESK, FTYPE, FDATE, FSUMM, FCOMMENT, FUSERID, FCREATED)
+            VALUES (:DESK, 0, CAST(:STAMP AS DATE), 100 + MOD(:I, 900), 'history', :USERID, :STAMP)
+            RETURNING FID INTO :ID;
+        IF (MOD(I, 50) = 49) THEN
+            UPDATE TPAYMENTS SET FREMOVED = 1, FREMOVEDDATE = DATEADD(1 MINUTE TO :STAMP), FREMOVEDBY = :USERID,
+                                 FREMOVEDSEQ = GEN_ID(GEN_CASHEVENT, 1)
+                WHERE FID = :ID;
+        IF (MOD(I, 500) = 499) THEN
+            INSERT INTO TCASHDESKCONTENT (FCASHDESK, FDATE, FCALC, FACTUAL, FCOMMENT, FUSERID)
+                VALUES (:DESK, DATEADD(2 MINUTE TO :STAMP), 0, 0, 'count', :USERID);
+        I = I + 1;
+    END
+    INSERT INTO TCASHDESKCONTENT (FCASHDESK, FDATE, FCALC, FACTUAL, FCOMMENT, FUSERID)
+        VALUES (:DESK, CURRENT_TIMESTAMP, 0, 5000, 'morning', :USERID);
+    I = 0;
+    WHILE (I < 20) DO
+    BEGIN
+        INSERT INTO TPAYMENTS (FCASHDESK, FTYPE, FDATE, FSUMM, FCOMMENT, FUSERID, FCREATED)
+            VALUES (:DESK, 0, CURRENT_DATE, 150, 'today', :USERID, CURRENT_TIMESTAMP);
+        I = I + 1;
+    END
+END)";
 
 // Find modes of PGOODS_GETGOODS.
 enum FindMode { kByBarcode = -2, kByName = -4, kByArticle = -5 };
@@ -99,6 +137,7 @@ struct Fixture {
     QString nameFragment;
     int bigGroup = 0;
     std::vector<int> saleGoods;
+    std::map<int, int> historyDesks; // past payments -> the desk that has them
     long long positions = 0;
     long long items = 0;
     long long documents = 0;
@@ -483,6 +522,73 @@ void JournalMonth(benchmark::State &state)
     }
 }
 
+// A cash desk of its own with `past` payments of history (kCashHistorySql),
+// made once per size in the working copy.
+int deskWithHistory(int past)
+{
+    const auto found = fixture->historyDesks.find(past);
+    if (found != fixture->historyDesks.end())
+        return found->second;
+    QElapsedTimer timer;
+    timer.start();
+    const int desk = write([&] {
+        return fixture->writeCalls->addCashdesk(QStringLiteral("Касса истории %1").arg(past), QString());
+    });
+    write([&] {
+        db::Query q(*fixture->db, *fixture->writing);
+        q.setSql(QString::fromLatin1(kCashHistorySql));
+        q.setParam(QStringLiteral("DESK"), desk);
+        q.setParam(QStringLiteral("N"), past);
+        q.setParam(QStringLiteral("USERID"), fixture->userId);
+        q.execute();
+    });
+    say(QStringLiteral("a cash desk with %1 past payments made in %2 s")
+            .arg(past)
+            .arg(timer.elapsed() / 1000.0, 0, 'f', 1));
+    fixture->historyDesks[past] = desk;
+    return desk;
+}
+
+// Opening the cash panel: the desk's computed cash, which reads only what
+// came after the last count, however long the desk's history.
+void CashPanel(benchmark::State &state)
+{
+    try {
+        const int desk = deskWithHistory(int(state.range(0)));
+        Money cash = fixture->readCalls->cashCalculated(desk); // warm-up
+        for (auto _ : state)
+            cash = fixture->readCalls->cashCalculated(desk);
+        state.counters["cash"] = double(cash.units()) / 10000.0;
+    } catch (const std::exception &e) {
+        state.SkipWithError(errorText(e).toUtf8().constData());
+    }
+}
+
+// The cash desk report of today, on the same desks.
+void CashDeskReportToday(benchmark::State &state)
+{
+    try {
+        const int desk = deskWithHistory(int(state.range(0)));
+        const QDate today = QDate::currentDate();
+        db::Query q(*fixture->db, *fixture->reading);
+        q.setSql(store::callText(store::Call::ReportCashdesk));
+        const auto report = [&] {
+            q.setParam(QStringLiteral("VIN_CASHDESK"), desk);
+            q.setParam(QStringLiteral("VIN_STARTDATE"), today);
+            q.setParam(QStringLiteral("VIN_ENDDATE"), today);
+            const db::ResultSet rs = q.fetchAll();
+            benchmark::DoNotOptimize(rs.rows.data());
+            return rs.rows.size();
+        };
+        size_t rows = report(); // warm-up
+        for (auto _ : state)
+            rows = report();
+        state.counters["rows"] = double(rows);
+    } catch (const std::exception &e) {
+        state.SkipWithError(errorText(e).toUtf8().constData());
+    }
+}
+
 // The server does the work, so iterations and rates go by wall time.
 // VIN_AVAILABLE: 0 in the catalogue, 1 in a sale window.
 BENCHMARK(FindByName)->ArgName("available")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -494,6 +600,14 @@ BENCHMARK(FindByArticle)->ArgName("available")->Arg(1)->UseRealTime()->Unit(benc
 BENCHMARK(RetailLots)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(JournalMonth)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Sale)->UseRealTime()->Unit(benchmark::kMillisecond);
+// The same cost with 100 and with 100 000 past payments is the point.
+BENCHMARK(CashPanel)->ArgName("past")->Arg(100)->Arg(100000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(CashDeskReportToday)
+    ->ArgName("past")
+    ->Arg(100)
+    ->Arg(100000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // Prints the usual table, then each find by name against each pass over the items.
 class RatioReporter : public benchmark::ConsoleReporter {

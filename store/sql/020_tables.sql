@@ -189,7 +189,8 @@ CREATE TABLE TDOCUMCONTENT (
 -- Payments of documents and, with FDOCID null, cash movements of a cash desk.
 -- FTYPE 0 cash, 1 card, 2 transfer. A removed payment keeps its row and amount.
 -- FSEQ and FREMOVEDSEQ order the payment and its removal among the cash desk's
--- events (GEN_CASHEVENT), so the cash since the last count is exact.
+-- events (GEN_CASHEVENT), so the cash since the last count is exact. FAUTO
+-- marks the payment execution made for a sale or return paid at the counter.
 CREATE TABLE TPAYMENTS (
     FID          BIGINT NOT NULL,
     FDOCID       BIGINT,
@@ -205,6 +206,7 @@ CREATE TABLE TPAYMENTS (
     FREMOVEDBY   INTEGER,
     FSEQ         BIGINT NOT NULL,
     FREMOVEDSEQ  BIGINT,
+    FAUTO        D_FLAG,
     CONSTRAINT PK_TPAYMENTS PRIMARY KEY (FID),
     CONSTRAINT FK_TPAYMENTS_DOC FOREIGN KEY (FDOCID) REFERENCES TDOCUMTITLES (FID),
     CONSTRAINT FK_TPAYMENTS_CASHDESK FOREIGN KEY (FCASHDESK) REFERENCES TCASHDESK (FID),

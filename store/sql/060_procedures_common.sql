@@ -3,18 +3,34 @@
 SET TERM ^ ;
 
 -- Who is calling: the TUSERS row of the connected account (null when it has none),
--- its cash desk, and whether the account is the server's administrator.
+-- its cash desk, and whether the account is the server's administrator. A
+-- blocked account is refused: blocking takes its role away, but a connection
+-- opened before keeps the role until it ends.
 CREATE OR ALTER PROCEDURE PSYS_CALLER
 RETURNS (VUSERID INTEGER, VISADMIN SMALLINT, VCASHDESK INTEGER)
 AS
+DECLARE VARIABLE VSTATE SMALLINT;
 BEGIN
     VISADMIN = 0;
     IF (CURRENT_USER = 'SYSDBA' OR CURRENT_ROLE = 'RDB$ADMIN') THEN
         VISADMIN = 1;
     VUSERID = NULL;
     VCASHDESK = 0;
-    SELECT FID, FCASHDESK FROM TUSERS WHERE FLOGIN = CURRENT_USER
-        INTO :VUSERID, :VCASHDESK;
+    VSTATE = 0;
+    SELECT FID, FCASHDESK, FSTATE FROM TUSERS WHERE FLOGIN = CURRENT_USER
+        INTO :VUSERID, :VCASHDESK, :VSTATE;
+    IF (VSTATE <> 0 AND VISADMIN = 0) THEN
+        EXCEPTION E_REFUSE '[[Учётная запись ' || CURRENT_USER || ' заблокирована администратором]]';
+END^
+
+-- The caller check of the procedures that need nothing else of the caller.
+CREATE OR ALTER PROCEDURE PSYS_CHECKCALLER
+AS
+DECLARE VARIABLE VUSERID INTEGER;
+DECLARE VARIABLE VISADMIN SMALLINT;
+DECLARE VARIABLE VCASHDESK INTEGER;
+BEGIN
+    EXECUTE PROCEDURE PSYS_CALLER RETURNING_VALUES :VUSERID, :VISADMIN, :VCASHDESK;
 END^
 
 -- A user id sent by a program must be the connected account's own, unless the
@@ -76,6 +92,31 @@ BEGIN
         EXECUTE PROCEDURE PSYS_RIGHT (:VCALLER, 'chkViewOtherUser') RETURNING_VALUES :VALLOWED;
 END^
 
+-- A document is read and changed by the user who created it, by a user with
+-- the chkViewOtherUser right and by the administrator. A document that does
+-- not exist is left to the caller to refuse.
+CREATE OR ALTER PROCEDURE PSYS_CHECKDOCACCESS (VIN_DOCID BIGINT)
+AS
+DECLARE VARIABLE VCALLER INTEGER;
+DECLARE VARIABLE VISADMIN SMALLINT;
+DECLARE VARIABLE VCASHDESK INTEGER;
+DECLARE VARIABLE VOWNER INTEGER;
+DECLARE VARIABLE VALLOWED SMALLINT;
+BEGIN
+    EXECUTE PROCEDURE PSYS_CALLER RETURNING_VALUES :VCALLER, :VISADMIN, :VCASHDESK;
+    IF (VISADMIN = 1) THEN
+        EXIT;
+    VOWNER = NULL;
+    SELECT FUSERID FROM TDOCUMTITLES WHERE FID = :VIN_DOCID INTO :VOWNER;
+    IF (VOWNER IS NULL OR VOWNER = VCALLER) THEN
+        EXIT;
+    VALLOWED = 0;
+    IF (VCALLER IS NOT NULL) THEN
+        EXECUTE PROCEDURE PSYS_RIGHT (:VCALLER, 'chkViewOtherUser') RETURNING_VALUES :VALLOWED;
+    IF (VALLOWED = 0) THEN
+        EXCEPTION E_REFUSE '[[Документ №' || VIN_DOCID || ' создан другим пользователем: работать с чужими документами можно только с правом просмотра чужих документов]]';
+END^
+
 -- The cash desk a caller works at must be the one sent (administrator excepted).
 CREATE OR ALTER PROCEDURE PSYS_CHECKCASHDESK (VIN_CASHDESK INTEGER)
 AS
@@ -86,6 +127,26 @@ BEGIN
     EXECUTE PROCEDURE PSYS_CALLER RETURNING_VALUES :VUSERID, :VISADMIN, :VCASHDESK;
     IF (VISADMIN = 0 AND (VUSERID IS NULL OR VCASHDESK IS DISTINCT FROM VIN_CASHDESK)) THEN
         EXCEPTION E_REFUSE '[[Касса ' || COALESCE(CAST(VIN_CASHDESK AS VARCHAR(20)), 'NULL') || ' не является кассой пользователя]]';
+END^
+
+-- Takes a cash desk for the rest of the transaction. A cash event (payment,
+-- removal of a payment, count) is numbered among the desk's events when it is
+-- written and counted when it commits: holding the desk from before the number
+-- until the commit, events of one desk commit in the order of their numbers,
+-- and a count sees every event numbered before it.
+CREATE OR ALTER PROCEDURE PSYS_LOCKCASHDESK (VIN_CASHDESK INTEGER)
+AS
+DECLARE VARIABLE VNAME VARCHAR(30);
+BEGIN
+    IF (VIN_CASHDESK IS NULL) THEN
+        EXIT;
+    UPDATE TCASHDESK SET FCASHDESKNAME = FCASHDESKNAME WHERE FID = :VIN_CASHDESK;
+    WHEN GDSCODE LOCK_CONFLICT, GDSCODE UPDATE_CONFLICT, GDSCODE DEADLOCK DO
+    BEGIN
+        VNAME = NULL;
+        SELECT FCASHDESKNAME FROM TCASHDESK WHERE FID = :VIN_CASHDESK INTO :VNAME;
+        EXCEPTION E_REFUSE '[[' || COALESCE(VNAME, 'Касса ' || VIN_CASHDESK) || ': по кассе сейчас проводится другая операция. Повторите позже]]';
+    END
 END^
 
 -- A number without trailing zeros, as lists show quantities: "12", "1,5", "-0,25".
@@ -160,13 +221,15 @@ BEGIN
         EXCEPTION E_REFUSE '[[Документ №' || VIN_DOCID || ' сейчас изменяется или оформляется другим пользователем. Повторите позже]]';
 END^
 
--- A document that may still be changed: it exists and is saved, not executed or
--- deleted. Its header stays locked until the caller's transaction ends.
+-- A document that may still be changed, by this caller: it exists and is saved,
+-- not executed or deleted. Its header stays locked until the caller's
+-- transaction ends.
 CREATE OR ALTER PROCEDURE PSYS_CHECKDOCEDITABLE (VIN_DOCID BIGINT)
 RETURNS (VTYPE SMALLINT)
 AS
 DECLARE VARIABLE VSTATE SMALLINT;
 BEGIN
+    EXECUTE PROCEDURE PSYS_CHECKDOCACCESS (:VIN_DOCID);
     EXECUTE PROCEDURE PSYS_LOCKDOC (:VIN_DOCID);
     VTYPE = NULL;
     SELECT FTYPE, FSTATE FROM TDOCUMTITLES WHERE FID = :VIN_DOCID INTO :VTYPE, :VSTATE;

@@ -131,9 +131,9 @@ BEGIN
     END
 END^
 
--- Payments of a document, or (VIN_DOCID 0) the cash movements of the caller's
--- cash desk. A removed payment is listed with no amount and its old amount in
--- brackets before the comment.
+-- Payments of a document (see PSYS_CHECKDOCACCESS for whose), or (VIN_DOCID 0)
+-- the cash movements of the caller's cash desk. A removed payment is listed
+-- with no amount and its old amount in brackets before the comment.
 CREATE OR ALTER PROCEDURE PPAYMENTS_GETPAYMENTS (VIN_DOCID BIGINT)
 RETURNS (
     VID BIGINT,
@@ -146,24 +146,13 @@ AS
 DECLARE VARIABLE VCALLER INTEGER;
 DECLARE VARIABLE VISADMIN SMALLINT;
 DECLARE VARIABLE VCASHDESK INTEGER;
-DECLARE VARIABLE VOWNER INTEGER;
-DECLARE VARIABLE VALLOWED SMALLINT;
 DECLARE VARIABLE VREMOVED SMALLINT;
 DECLARE VARIABLE VTEXT VARCHAR(24);
 BEGIN
     EXECUTE PROCEDURE PSYS_CALLER RETURNING_VALUES :VCALLER, :VISADMIN, :VCASHDESK;
     IF (VIN_DOCID > 0) THEN
     BEGIN
-        VOWNER = NULL;
-        SELECT FUSERID FROM TDOCUMTITLES WHERE FID = :VIN_DOCID INTO :VOWNER;
-        IF (VISADMIN = 0 AND VOWNER IS DISTINCT FROM VCALLER) THEN
-        BEGIN
-            VALLOWED = 0;
-            IF (VCALLER IS NOT NULL) THEN
-                EXECUTE PROCEDURE PSYS_RIGHT (:VCALLER, 'chkViewOtherUser') RETURNING_VALUES :VALLOWED;
-            IF (VALLOWED = 0) THEN
-                EXCEPTION E_REFUSE '[[Нет права просматривать платежи по документам других пользователей]]';
-        END
+        EXECUTE PROCEDURE PSYS_CHECKDOCACCESS (:VIN_DOCID);
         FOR SELECT P.FID, P.FTYPE, P.FDATE, P.FSUMM, P.FCOMMENT, U.FLOGIN, P.FREMOVED
             FROM TPAYMENTS P JOIN TUSERS U ON U.FID = P.FUSERID
             WHERE P.FDOCID = :VIN_DOCID
@@ -200,7 +189,9 @@ END^
 
 -- Adds (VIN_ACT 1) or removes (-1) a payment of an executed document, or with
 -- VIN_DOCID 0 a cash movement of the user's cash desk (cash only). Payments are
--- booked to the cash desk of the user who enters them.
+-- booked to the cash desk of the user who enters them: cash needs one. The
+-- payment execution made for a sale or return paid at the counter is the
+-- administrator's alone to remove: the desk's computed cash rests on it.
 CREATE OR ALTER PROCEDURE PPAYMENTS_EDITPAYMENT (
     VIN_ACT INTEGER,
     VIN_ID BIGINT,
@@ -219,6 +210,8 @@ DECLARE VARIABLE VSTATE SMALLINT;
 DECLARE VARIABLE VDOCID BIGINT;
 DECLARE VARIABLE VREMOVED SMALLINT;
 DECLARE VARIABLE VPAYDESK INTEGER;
+DECLARE VARIABLE VPAYTYPE SMALLINT;
+DECLARE VARIABLE VAUTO SMALLINT;
 BEGIN
     VID = NULL;
     EXECUTE PROCEDURE PSYS_CHECKUSER (:VIN_USER) RETURNING_VALUES :VUSERID, :VISADMIN;
@@ -233,12 +226,15 @@ BEGIN
             EXCEPTION E_REFUSE '[[Не указана сумма платежа]]';
         IF (VIN_DOCID > 0) THEN
         BEGIN
+            EXECUTE PROCEDURE PSYS_CHECKDOCACCESS (:VIN_DOCID);
             VSTATE = NULL;
             SELECT FSTATE FROM TDOCUMTITLES WHERE FID = :VIN_DOCID INTO :VSTATE;
             IF (VSTATE IS NULL) THEN
                 EXCEPTION E_REFUSE '[[Документ №' || VIN_DOCID || ' не найден]]';
             IF (VSTATE <> 2) THEN
                 EXCEPTION E_REFUSE '[[Документ №' || VIN_DOCID || ' не оформлен; оплата возможна только после оформления]]';
+            IF (VIN_TYPE = 0 AND VCASHDESK IS NULL) THEN
+                EXCEPTION E_REFUSE '[[Пользователь не работает за кассой: наличные принять некуда. Выберите другой тип оплаты]]';
         END
         ELSE
         BEGIN
@@ -247,6 +243,8 @@ BEGIN
             IF (VIN_TYPE <> 0) THEN
                 EXCEPTION E_REFUSE '[[Через кассу вносятся и изымаются только наличные]]';
         END
+        IF (VIN_TYPE = 0) THEN
+            EXECUTE PROCEDURE PSYS_LOCKCASHDESK (:VCASHDESK);
         INSERT INTO TPAYMENTS (FDOCID, FCASHDESK, FTYPE, FDATE, FSUMM, FCOMMENT, FUSERID)
             VALUES (IIF(:VIN_DOCID > 0, :VIN_DOCID, NULL), :VCASHDESK, :VIN_TYPE, COALESCE(:VIN_DATE, CURRENT_DATE),
                     :VIN_SUMM, TRIM(:VIN_COMMENT), :VUSERID)
@@ -255,13 +253,20 @@ BEGIN
     ELSE IF (VIN_ACT = -1) THEN
     BEGIN
         VREMOVED = NULL;
-        SELECT FDOCID, FREMOVED, FCASHDESK FROM TPAYMENTS WHERE FID = :VIN_ID INTO :VDOCID, :VREMOVED, :VPAYDESK;
+        SELECT FDOCID, FREMOVED, FCASHDESK, FTYPE, FAUTO FROM TPAYMENTS WHERE FID = :VIN_ID
+            INTO :VDOCID, :VREMOVED, :VPAYDESK, :VPAYTYPE, :VAUTO;
         IF (VREMOVED IS NULL OR COALESCE(VDOCID, 0) <> COALESCE(VIN_DOCID, 0)) THEN
             EXCEPTION E_REFUSE '[[Платёж ' || COALESCE(CAST(VIN_ID AS VARCHAR(20)), 'NULL') || ' не найден]]';
+        IF (VDOCID IS NOT NULL) THEN
+            EXECUTE PROCEDURE PSYS_CHECKDOCACCESS (:VDOCID);
         IF (VREMOVED = 1) THEN
             EXCEPTION E_REFUSE '[[Платёж ' || VIN_ID || ' уже удалён]]';
+        IF (VAUTO = 1 AND VISADMIN = 0) THEN
+            EXCEPTION E_REFUSE '[[Платёж ' || VIN_ID || ' внесён при оформлении документа №' || VDOCID || '; удалить его может только администратор]]';
         IF (VDOCID IS NULL AND VISADMIN = 0 AND VPAYDESK IS DISTINCT FROM VCASHDESK) THEN
             EXCEPTION E_REFUSE '[[Движение наличных другой кассы удалить нельзя]]';
+        IF (VPAYTYPE = 0) THEN
+            EXECUTE PROCEDURE PSYS_LOCKCASHDESK (:VPAYDESK);
         UPDATE TPAYMENTS SET FREMOVED = 1, FREMOVEDDATE = CURRENT_TIMESTAMP, FREMOVEDBY = :VUSERID,
                              FREMOVEDSEQ = GEN_ID(GEN_CASHEVENT, 1)
             WHERE FID = :VIN_ID;
@@ -286,15 +291,21 @@ BEGIN
     VACTUAL = 0;
     VCOMMENT = '';
     VSINCE = 0;
+    -- each read goes through the index that starts at the last count, so the
+    -- cost follows the events since the count, not the desk's whole history
+    -- (the optimizer, left alone, takes the desk's foreign key index instead)
     SELECT FIRST 1 FACTUAL, COALESCE(FCOMMENT, ''), FSEQ FROM TCASHDESKCONTENT
         WHERE FCASHDESK = :VIN_CASHDESK
+        PLAN (TCASHDESKCONTENT ORDER IX_TCASHDESKCONTENT_LAST)
         ORDER BY FSEQ DESC
         INTO :VACTUAL, :VCOMMENT, :VSINCE;
     SELECT COALESCE(SUM(FSUMM), 0) FROM TPAYMENTS
         WHERE FCASHDESK = :VIN_CASHDESK AND FSEQ > :VSINCE AND FTYPE = 0
+        PLAN (TPAYMENTS INDEX (IX_TPAYMENTS_CASHDESK))
         INTO :VIN;
     SELECT COALESCE(SUM(FSUMM), 0) FROM TPAYMENTS
         WHERE FCASHDESK = :VIN_CASHDESK AND FTYPE = 0 AND FREMOVED = 1 AND FREMOVEDSEQ > :VSINCE
+        PLAN (TPAYMENTS INDEX (IX_TPAYMENTS_REMOVEDSEQ))
         INTO :VOUT;
     VCALC = VACTUAL + VIN - VOUT;
     SUSPEND;
@@ -314,6 +325,7 @@ BEGIN
     EXECUTE PROCEDURE PSYS_CHECKUSER (:VIN_USER) RETURNING_VALUES :VUSERID, :VISADMIN;
     IF (NOT EXISTS (SELECT 1 FROM TCASHDESK WHERE FID = :VIN_CASHDESK)) THEN
         EXCEPTION E_REFUSE '[[Касса с кодом ' || COALESCE(CAST(VIN_CASHDESK AS VARCHAR(20)), 'NULL') || ' не найдена]]';
+    EXECUTE PROCEDURE PSYS_LOCKCASHDESK (:VIN_CASHDESK);
     SELECT VCALC FROM PCASHDESKCONTENT_GET (:VIN_CASHDESK) INTO :VCALC;
     INSERT INTO TCASHDESKCONTENT (FCASHDESK, FDATE, FCALC, FACTUAL, FCOMMENT, FUSERID)
         VALUES (:VIN_CASHDESK, CURRENT_TIMESTAMP, :VCALC, COALESCE(:VIN_ACTUAL, 0), :VIN_COMMENT, :VUSERID);

@@ -1,4 +1,8 @@
--- Store database: the role of shop users and the rights of procedures and triggers.
+-- Store database: the rights of procedures and triggers, of the role of shop
+-- users, and which accounts hold the role. Applied after the procedures when a
+-- database is created and again after every upgrade: each part first takes
+-- away what it is about to derive, so a database ends with the same rights
+-- however it came by its procedures.
 
 -- Procedures and triggers get exactly the rights on the objects they use, read
 -- from the dependency table, so a new procedure cannot be forgotten here.
@@ -13,6 +17,13 @@ DECLARE VARIABLE VOBJECTTYPE SMALLINT;
 DECLARE VARIABLE VTO VARCHAR(100);
 DECLARE VARIABLE VFB3 SMALLINT;
 BEGIN
+    FOR SELECT DISTINCT TRIM(RDB$USER), RDB$USER_TYPE FROM RDB$USER_PRIVILEGES
+        WHERE RDB$USER_TYPE IN (2, 5) AND RDB$USER NOT STARTING WITH 'RDB$'
+        INTO :VDEPENDENT, :VDEPENDENTTYPE
+    DO
+        EXECUTE STATEMENT 'REVOKE ALL ON ALL FROM ' || IIF(VDEPENDENTTYPE = 5, 'PROCEDURE', 'TRIGGER')
+                          || ' "' || VDEPENDENT || '"';
+
     VFB3 = IIF(RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') STARTING WITH '2.', 0, 1);
     FOR SELECT DISTINCT TRIM(D.RDB$DEPENDENT_NAME), D.RDB$DEPENDENT_TYPE,
                         TRIM(D.RDB$DEPENDED_ON_NAME), D.RDB$DEPENDED_ON_TYPE
@@ -51,7 +62,7 @@ COMMIT;
 -- read the few tables the client reads directly; they write no table themselves
 -- and cannot run Warden's procedures (PUSERS_EDITUSER, PUSERSCONFIG_EDITCONFIG,
 -- PCASHDESK_EDIT).
-CREATE ROLE RUSER;
+REVOKE ALL ON ALL FROM ROLE RUSER;
 
 GRANT SELECT ON TUSERS TO RUSER;
 GRANT SELECT ON TCONFIG TO RUSER;
@@ -92,5 +103,21 @@ GRANT EXECUTE ON PROCEDURE PREPORT_GOODSNEED TO RUSER;
 GRANT EXECUTE ON PROCEDURE PREPORT_GOODSREMAINS TO RUSER;
 GRANT EXECUTE ON PROCEDURE PREPORT_PRICELIST TO RUSER;
 GRANT EXECUTE ON PROCEDURE PREPORT_CASHDESK TO RUSER;
+
+COMMIT;
+
+-- The role follows each user's state: held while active, taken away while
+-- blocked (PSYS_USERACCESS).
+SET TERM ^ ;
+
+EXECUTE BLOCK AS
+DECLARE VARIABLE VLOGIN VARCHAR(31);
+DECLARE VARIABLE VSTATE SMALLINT;
+BEGIN
+    FOR SELECT FLOGIN, FSTATE FROM TUSERS INTO :VLOGIN, :VSTATE DO
+        EXECUTE PROCEDURE PSYS_USERACCESS (:VLOGIN, :VSTATE);
+END^
+
+SET TERM ; ^
 
 COMMIT;

@@ -44,7 +44,7 @@ struct Stocked {
 class BenchShop {
 public:
     BenchShop(db::Database &db, const BenchOptions &options, const SeedLog &log)
-        : db_(db), tr_(db), calls_(db, tr_), options_(options), rng_(options.seed), log_(log)
+        : db_(db), tr_(db), calls_(db, tr_), past_(db, tr_), options_(options), rng_(options.seed), log_(log)
     {
         tr_.setParams(
             db::writingParams());
@@ -119,6 +119,8 @@ private:
         u.login = QString::fromLatin1(kDemoAdminLogin);
         u.password = QString::fromLatin1(kDemoAdminPassword);
         u.lastName = QStringLiteral("Администратор");
+        // cash sales are taken at a cash desk
+        u.cashdesk = calls_.addCashdesk(QStringLiteral("Касса №1"), QStringLiteral("Торговый зал"));
         user_ = calls_.addUser(u);
         for (const QString &key : rightKeys())
             calls_.setUserConfig(
@@ -176,6 +178,7 @@ private:
     void execute(qint64 id, int person)
     {
         calls_.execDocument(id, person, user_);
+        past_.backdate(id);
         ++summary_.executed;
     }
 
@@ -314,6 +317,7 @@ private:
     db::Database &db_;
     db::Transaction tr_;
     StoreCalls calls_;
+    PastExecution past_;
     BenchOptions options_;
     Rng rng_;
     SeedLog log_;

@@ -334,7 +334,7 @@ struct Position {
 class DemoShop {
 public:
     DemoShop(db::Database &db, const QDate &today, const SeedLog &log)
-        : tr_(db), calls_(db, tr_), rng_(20240611), log_(log), today_(today)
+        : tr_(db), calls_(db, tr_), past_(db, tr_), rng_(20240611), log_(log), today_(today)
     {
         tr_.setParams(
             db::writingParams());
@@ -701,6 +701,7 @@ private:
         summary_.positions += qint64(positions.size());
         if (execute) {
             calls_.execDocument(id, person, user);
+            past_.backdate(id);
             ++summary_.executed;
         }
         return id;
@@ -1179,6 +1180,7 @@ private:
 
     db::Transaction tr_;
     StoreCalls calls_;
+    PastExecution past_;
     Rng rng_;
     SeedLog log_;
     QDate today_;

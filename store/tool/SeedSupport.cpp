@@ -32,6 +32,32 @@ int accountKey(const QString &bikPart, const QString &account)
 
 } // namespace
 
+PastExecution::PastExecution(db::Database &db, db::Transaction &tr)
+{
+    for (const char *sql :
+         {"UPDATE TDOCUMTITLES SET FEXECDATE = FDATE WHERE FID = :ID",
+          "UPDATE TSTORE S SET S.FDATE = (SELECT D.FDATE FROM TDOCUMTITLES D WHERE D.FID = S.FDOCID) "
+          "WHERE S.FDOCID = :ID",
+          // the document has no payment but the one execution made
+          "UPDATE TPAYMENTS P SET P.FCREATED = (SELECT D.FDATE FROM TDOCUMTITLES D WHERE D.FID = P.FDOCID), "
+          "P.FDATE = (SELECT CAST(D.FDATE AS DATE) FROM TDOCUMTITLES D WHERE D.FID = P.FDOCID) "
+          "WHERE P.FDOCID = :ID"}) {
+        auto q = std::make_unique<db::Query>(db, tr);
+        q->setSql(QString::fromLatin1(sql));
+        statements_.push_back(std::move(q));
+    }
+}
+
+PastExecution::~PastExecution() = default;
+
+void PastExecution::backdate(qint64 docId)
+{
+    for (const auto &q : statements_) {
+        q->setParam(QStringLiteral("ID"), docId);
+        q->execute();
+    }
+}
+
 void requireNewDatabase(db::Database &db, db::Transaction &tr)
 {
     db::Query q(db, tr);

@@ -5,12 +5,14 @@
 #include "database/Money.h"
 
 #include <QString>
+#include <memory>
 #include <random>
 #include <vector>
 
 namespace velmar::db {
 class Database;
 class Transaction;
+class Query;
 } // namespace velmar::db
 
 namespace velmar::storedb {
@@ -18,6 +20,19 @@ namespace velmar::storedb {
 // The seeds fill a database fresh from create: one that has users already is
 // refused (StoreDbError) before anything is written.
 void requireNewDatabase(db::Database &db, db::Transaction &tr);
+
+// A program executes a document now; a seed makes a shop's past. Right after a
+// seed has executed a document, backdate() moves the execution, the lots it
+// made and the payment it took to the moment of the document itself.
+class PastExecution {
+public:
+    PastExecution(db::Database &db, db::Transaction &tr);
+    ~PastExecution();
+    void backdate(qint64 docId);
+
+private:
+    std::vector<std::unique_ptr<db::Query>> statements_;
+};
 
 // A generator whose sequence is the same on every platform (mt19937 is fixed
 // by the standard; the distributions of <random> are not).

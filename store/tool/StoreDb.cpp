@@ -201,7 +201,8 @@ void createStoreDatabase(const Target &target)
     db->disconnect();
 }
 
-std::vector<UpgradeStep> upgradeStoreDatabase(db::Database &db, const QString &dir, int targetVersion)
+std::vector<UpgradeStep> upgradeStoreDatabase(db::Database &db, const QString &dir, int targetVersion,
+                                              const QString &codeDir)
 {
     const int current = readSchemaVersion(db);
     if (current > targetVersion)
@@ -210,8 +211,26 @@ std::vector<UpgradeStep> upgradeStoreDatabase(db::Database &db, const QString &d
                                .arg(current)
                                .arg(targetVersion));
     std::vector<UpgradeStep> applied;
-    if (current == targetVersion)
+    const auto applyCode = [&] {
+        if (codeDir.isEmpty())
+            return;
+        for (const ScriptFile &file : listScripts(codeDir)) {
+            if (file.number < kFirstCodeScript)
+                continue;
+            try {
+                applySchemaScript(db, file);
+            } catch (const StoreDbError &e) {
+                throw StoreDbError(e.message() +
+                                   QStringLiteral("\nThe database has schema version %1, but its procedures "
+                                                  "and rights are incomplete; run upgrade again.")
+                                       .arg(targetVersion));
+            }
+        }
+    };
+    if (current == targetVersion) {
+        applyCode();
         return applied;
+    }
 
     // The whole chain is checked before the first step runs.
     const auto files = listScripts(dir);
@@ -255,6 +274,7 @@ std::vector<UpgradeStep> upgradeStoreDatabase(db::Database &db, const QString &d
         }
         applied.push_back({step->number, step->name});
     }
+    applyCode();
     return applied;
 }
 

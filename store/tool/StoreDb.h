@@ -18,7 +18,14 @@ namespace velmar::storedb {
 // The schema version this tool creates and upgrades to. Raise it together
 // with a new store/sql/upgrade/NNN_*.sql (NNN = the new version) whenever the
 // schema files change in a way an existing database must follow.
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 3;
+
+// Schema files from this number on hold the procedures, triggers and grants,
+// each statement one that can run again (CREATE OR ALTER, GRANT, REVOKE,
+// EXECUTE BLOCK). create applies them after the tables; upgrade applies them
+// again after the migrations, so an upgraded database ends with the procedures
+// and rights of a new one. The files before it are reached by migrations.
+inline constexpr int kFirstCodeScript = 60;
 
 class StoreDbError : public std::runtime_error {
 public:
@@ -88,10 +95,14 @@ struct UpgradeStep {
 // files NNN_*.sql of `dir`, NNN being the version each file leads to. Each
 // step runs in one transaction that also raises SYSTEM_VERSION, so a failed
 // step leaves the database at the previous version; a file may not COMMIT.
+// Then, also when the database was current, the code files of `codeDir`
+// (numbered kFirstCodeScript and above) are applied again; an empty codeDir
+// skips them.
 // Refuses a database newer than `targetVersion`, and a chain with a missing
 // step before changing anything.
 // Returns the steps applied (none when the database is current).
 std::vector<UpgradeStep> upgradeStoreDatabase(db::Database &db, const QString &dir = migrationsDir(),
-                                              int targetVersion = kSchemaVersion);
+                                              int targetVersion = kSchemaVersion,
+                                              const QString &codeDir = schemaDir());
 
 } // namespace velmar::storedb

@@ -25,7 +25,8 @@ const char kUsage[] = "usage: velmar-storedb create DB [connection]\n"
                       "  create   makes a new Store database (character set WIN1251, page size 8192)\n"
                       "           with the whole schema and its version.\n"
                       "  upgrade  brings a database made by an earlier version of this tool to the\n"
-                      "           current schema, one transaction per version; a newer database is refused.\n"
+                      "           current schema, one transaction per version, then applies the\n"
+                      "           procedures and rights again; a newer database is refused.\n"
                       "  version  prints the database's schema version and this tool's.\n"
                       "  seed demo   fills a small shop: goods, counterparties, cash desks, users\n"
                       "              ADMIN/admin and SELLER/seller, a few months of documents.\n"
@@ -169,7 +170,9 @@ int main(int argc, char **argv)
             for (const UpgradeStep &s : steps)
                 say(QStringLiteral("applied %1: version %2").arg(s.file).arg(s.version));
             say(steps.empty()
-                    ? QStringLiteral("the database is current (version %1)").arg(before)
+                    ? QStringLiteral(
+                          "the database is current (version %1); procedures and rights applied again")
+                          .arg(before)
                     : QStringLiteral("upgraded from version %1 to %2").arg(before).arg(kSchemaVersion));
         } else if (command == QLatin1String("version")) {
             auto db = connectDatabase(target);

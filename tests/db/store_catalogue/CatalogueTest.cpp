@@ -210,4 +210,45 @@ TEST_F(Catalogue, AvailableListsOnlyWhatCanBeTaken)
     (void)noStock;
 }
 
+// Two moves that each pass the check alone would close a loop together: the
+// second waits for the first, and the tree stays a tree.
+TEST_F(Catalogue, ConcurrentMovesNeverMakeALoop)
+{
+    User other = addUser();
+    Session &o = *other.session;
+    auto move = [&](Session &as, int id, int parent) {
+        as.exec(kEditGroup,
+                {{"VIN_ACT", 3}, {"VIN_ID", id}, {"VIN_IDPARENT", parent}, {"VIN_GROUPNAME", QString()}});
+    };
+    auto looped = [&](int id) {
+        int walk = id;
+        for (int steps = 0; steps < 50; ++steps) {
+            const Rows r = admin->select({"SELECT FPARENTID FROM TGOODSGROUP WHERE FID = :G"}, {{"G", walk}});
+            if (r.empty() || r[0].value("FPARENTID").isNull())
+                return false;
+            walk = r[0].value("FPARENTID").toInt();
+        }
+        return true;
+    };
+    const struct {
+        const char *name;
+        bool throughChildren; // each moves under the other's child
+    } cases[] = {{"under each other", false}, {"under each other's child", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int a = addGroup(*admin, 0, QStringLiteral("А"));
+        const int b = addGroup(*admin, 0, QStringLiteral("Б"));
+        const int underA = c.throughChildren ? addGroup(*admin, a, QStringLiteral("А1")) : a;
+        const int underB = c.throughChildren ? addGroup(*admin, b, QStringLiteral("Б1")) : b;
+        s().begin();
+        move(s(), a, underB);
+        EXPECT_FALSE(reasonOf([&] { move(o, b, underA); }).isEmpty());
+        s().commit();
+        EXPECT_FALSE(looped(a));
+        EXPECT_FALSE(looped(b));
+        // once the first move is in, the second is refused by the check itself
+        EXPECT_FALSE(reasonOf([&] { move(o, b, underA); }).isEmpty());
+    }
+}
+
 } // namespace

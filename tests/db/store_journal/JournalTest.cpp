@@ -43,7 +43,7 @@ protected:
     {
         const qint64 d = newDoc(s(), 1, seller.id);
         editTitle(s(), 4, d, QDate::currentDate(), 0, QString(), 0, settlement);
-        editTitle(s(), 2, d, QDate::currentDate().addDays(-daysAgo), 0, QString(), 0, settlement);
+        editTitle(*admin, 2, d, QDate::currentDate().addDays(-daysAgo), 0, QString(), 0, settlement);
         addPosition(s(), d, 1, item, amount, M("10"), M("0"), M("15"), lot);
         execDoc(s(), d, buyer, seller.id);
         return d;

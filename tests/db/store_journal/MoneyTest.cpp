@@ -168,6 +168,64 @@ TEST_F(Money_, CashOfTheDesk)
     EXPECT_EQ(cashTotal, M("5030"));
 }
 
+// Two cashiers at one desk. A count taken while a colleague's cash write is
+// still open would miss it for good (the write's place among the desk's events
+// is fixed before it commits): the desk takes one event at a time, and the
+// count's computed amount holds every write committed before it.
+TEST_F(Money_, ACountNeverMissesAPaymentCommittedAfterIt)
+{
+    User other = addUser({}, desk, QStringLiteral("Сменщик"));
+    Session &o = *other.session;
+    const QDate today = QDate::currentDate();
+    qint64 toRemove = 0;
+    qint64 otherSale = 0;
+    const struct {
+        const char *name;
+        std::function<void()> prepare;
+        std::function<void()> write; // in the colleague's open transaction
+        Money effect;
+    } writers[] = {
+        {"cash put in", [] {},
+         [&] { addPayment(o, 0, 0, today, M("100"), QStringLiteral("размен"), other.id); }, M("100")},
+        {"cash sale executed",
+         [&] {
+             otherSale = newDoc(o, 1, other.id);
+             addPosition(o, otherSale, 1, item, 2, M("10"), M("0"), M("15"), lot);
+         },
+         [&] { execDoc(o, otherSale, buyer, other.id); }, M("30")},
+        {"cash movement removed",
+         [&] { toRemove = addPayment(o, 0, 0, today, M("50"), QStringLiteral("ошибка"), other.id); },
+         [&] { removePayment(o, toRemove, 0, M("50"), other.id); }, M("-50")},
+    };
+    for (const auto &w : writers) {
+        SCOPED_TRACE(w.name);
+        w.prepare();
+        const Money before = cash().value("VCALC").toMoney();
+        o.begin();
+        w.write();
+        EXPECT_TRUE(reasonOf([&] { count(before, QStringLiteral("пересчёт")); }).contains("Касса №1"));
+        o.commit();
+        count(before + w.effect, QStringLiteral("пересчёт"));
+        const Row last = admin
+                             ->select({"SELECT FIRST 1 FCALC FROM TCASHDESKCONTENT WHERE FCASHDESK = :D",
+                                       "ORDER BY FSEQ DESC"},
+                                      {{"D", desk}})
+                             .at(0);
+        EXPECT_EQ(last.value("FCALC").toMoney(), before + w.effect);
+        EXPECT_EQ(cash().value("VCALC").toMoney(), before + w.effect);
+    }
+
+    // the other way round: a payment waits for an open count
+    const Money before = cash().value("VCALC").toMoney();
+    s().begin();
+    count(before, QStringLiteral("пересчёт"));
+    EXPECT_FALSE(
+        reasonOf([&] { addPayment(o, 0, 0, today, M("7"), QStringLiteral("x"), other.id); }).isEmpty());
+    s().commit();
+    addPayment(o, 0, 0, today, M("7"), QStringLiteral("x"), other.id);
+    EXPECT_EQ(cash().value("VCALC").toMoney(), before + M("7"));
+}
+
 TEST_F(Money_, ContractsAreMadeOnceAndReturnedAgain)
 {
     const QStringList call{"execute procedure PCONTRACT_GETCONTRACT", "(:VIN_TYPE,:VIN_PERSON,:VIN_DOCUMID)"};

@@ -42,16 +42,28 @@ protected:
 
     Session &s() { return *seller.session; }
 
-    Rows sales(Session &as, int goodsId, int goodsType, int user)
+    Rows sales(Session &as, int goodsId, int goodsType, int user, const QDate &from = QDate::currentDate(),
+               const QDate &to = QDate::currentDate())
     {
-        const QDate today = QDate::currentDate();
         return as.select({"SELECT * FROM PREPORT_SALE", "(:VIN_STARTDATE,:VIN_ENDDATE,:VIN_GOODSID,",
                           ":VIN_GOODSTYPE,:VIN_USER)"},
-                         {{"VIN_STARTDATE", today},
-                          {"VIN_ENDDATE", today},
+                         {{"VIN_STARTDATE", from},
+                          {"VIN_ENDDATE", to},
                           {"VIN_GOODSID", goodsId},
                           {"VIN_GOODSTYPE", goodsType},
                           {"VIN_USER", user}});
+    }
+
+    Rows movement(int goodsId, const QDate &from, const QDate &to)
+    {
+        return s().select({"SELECT * FROM PREPORT_GOODSMOVE", "(:VIN_GOODSID,:VIN_STARTDATE,:VIN_ENDDATE)"},
+                          {{"VIN_GOODSID", goodsId}, {"VIN_STARTDATE", from}, {"VIN_ENDDATE", to}});
+    }
+
+    Rows need(int interval, int nextPurchase)
+    {
+        return s().select({"SELECT * FROM PREPORT_GOODSNEED", "(:VIN_SHOWDEL,:VIN_INTERVAL,:VIN_NEXTPURCH)"},
+                          {{"VIN_SHOWDEL", 0}, {"VIN_INTERVAL", interval}, {"VIN_NEXTPURCH", nextPurchase}});
     }
 
     User seller;
@@ -61,7 +73,7 @@ protected:
 
 TEST_F(Reports, SalesReport)
 {
-    Rows all = sales(s(), 0, 0, 0);
+    Rows all = sales(*boss.session, 0, 0, 0);
     ASSERT_EQ(all.size(), 2u); // goods of both sellers, no service
     Money total;
     for (const Row &r : all)
@@ -111,7 +123,7 @@ TEST_F(Reports, PurchaseNeedAndMovement)
                            {{"VIN_SHOWDEL", 0}, {"VIN_INTERVAL", 10}, {"VIN_NEXTPURCH", 20}});
     ASSERT_EQ(need.size(), 1u);
     EXPECT_EQ(need[0].value("VID").toInt(), black);
-    EXPECT_EQ(need[0].value("VPERDAY").toString(), "0.400");
+    EXPECT_EQ(need[0].value("VPERDAY").toString(), "0.400000");
     EXPECT_EQ(need[0].value("VNEED").toString(), "2.000");
     EXPECT_TRUE(s().select({"SELECT * FROM PREPORT_GOODSNEED", "(:VIN_SHOWDEL,:VIN_INTERVAL,:VIN_NEXTPURCH)"},
                            {{"VIN_SHOWDEL", 0}, {"VIN_INTERVAL", 10}, {"VIN_NEXTPURCH", 10}})
@@ -131,6 +143,54 @@ TEST_F(Reports, PurchaseNeedAndMovement)
         {{"VIN_GOODSID", black}, {"VIN_STARTDATE", today.addDays(1)}, {"VIN_ENDDATE", today.addDays(2)}});
     ASSERT_EQ(later.size(), 1u);
     EXPECT_EQ(later[0].value("VREMAINS").toString(), "6.000");
+}
+
+// Sales, movement and stock go by the day a document was executed, so a period
+// once printed stays as it was printed.
+TEST_F(Reports, ASaleCountsOnTheDayItIsExecuted)
+{
+    const QDate today = QDate::currentDate();
+    const QDate yesterday = today.addDays(-1);
+    const qint64 d = newDoc(s(), 1, seller.id);
+    addPosition(s(), d, 1, other, 1, M("60"), M("0"), M("80"), lots(s(), 1, other).at(0).id);
+    // the date of a saved document is the administrator's to change
+    EXPECT_FALSE(reasonOf([&] { editTitle(s(), 2, d, yesterday, 0, QString(), 0, 0); }).isEmpty());
+    editTitle(*admin, 2, d, yesterday, 0, QString(), 0, 0);
+    const Rows printed = movement(other, yesterday, yesterday);
+    execDoc(s(), d, buyer, seller.id);
+
+    EXPECT_EQ(movement(other, yesterday, yesterday), printed);
+    EXPECT_TRUE(sales(s(), other, 0, seller.id, yesterday, yesterday).empty());
+    const Rows sold = sales(s(), other, 0, seller.id, today, today);
+    ASSERT_EQ(sold.size(), 1u);
+    EXPECT_EQ(sold[0].value("VDOCID").toInt64(), d);
+    EXPECT_EQ(sold[0].value("VDATE").toDate(), today);
+    const Rows moved = movement(other, today, today);
+    ASSERT_EQ(moved.size(), 3u); // the opening stock, the supply, the sale
+    EXPECT_EQ(moved[2].value("VDOCID").toInt64(), d);
+    EXPECT_EQ(moved[2].value("VAMOUNTOUT").toString(), "1.000");
+    EXPECT_EQ(moved[2].value("VREMAINS").toString(), "0.000");
+}
+
+// A slow seller's daily rate keeps its digits: 2 sold in a year is 0.005479 a
+// day, and 30 days need 0.164 (0.150 at a rate cut to 0.005).
+TEST_F(Reports, PurchaseNeedOfASlowSeller)
+{
+    const int salt = addGoods(*admin, QStringLiteral("Соль"));
+    const qint64 supply = newDoc(s(), 0, seller.id);
+    addPosition(s(), supply, 0, salt, 2, M("20"), M("10"), M("30"), 0);
+    execDoc(s(), supply, supplier, seller.id);
+    const qint64 sale = newDoc(s(), 1, seller.id);
+    addPosition(s(), sale, 1, salt, 2, M("20"), M("0"), M("30"), lots(s(), 1, salt).at(0).id);
+    execDoc(s(), sale, buyer, seller.id);
+
+    Row row;
+    for (const Row &r : need(365, 30))
+        if (r.value("VID").toInt() == salt)
+            row = r;
+    ASSERT_FALSE(row.isEmpty());
+    EXPECT_EQ(row.value("VPERDAY").toString(), "0.005479");
+    EXPECT_EQ(row.value("VNEED").toString(), "0.164");
 }
 
 TEST_F(Reports, SalesJournalOfTheDesk)

@@ -1,6 +1,7 @@
 // Execution rules: checks before changes, refusals with reasons, exact
 // quantities, lots taken by two sellers at once.
 #include "tests/db/store_support/StoreFixture.h"
+#include "tests/support/TestServer.h"
 
 #include <QDate>
 #include <atomic>
@@ -277,6 +278,38 @@ TEST_F(StockRules, TemplateShortOfStockAddsNothing)
         }).isEmpty());
 }
 
+// A pack is one thing: half of it sold would leave half a pack that can never
+// be dissolved.
+TEST_F(StockRules, PackQuantitiesAreWhole)
+{
+    const qint64 packDoc = newDoc(s(), 5, seller.id);
+    addPosition(s(), packDoc, 5, milk, 2, M("50"), M("0"), M("75"), milkLot);
+    execDoc(s(), packDoc, myOrg, seller.id);
+    const int pack = admin->select({"SELECT FID FROM TGOODS WHERE FPACKID = :D"}, {{"D", packDoc}})
+                         .at(0)
+                         .value("FID")
+                         .toInt();
+    const qint64 packLot = lots(s(), 1, pack).at(0).id;
+
+    for (const int type : {1, 3, 4}) {
+        SCOPED_TRACE(type);
+        const qint64 d = newDoc(s(), type, seller.id);
+        for (const double part : {0.5, 1.25})
+            EXPECT_TRUE(reasonOf([&] {
+                            addPosition(s(), d, type, pack, part, M("100"), M("0"), M("150"), packLot);
+                        }).contains("цел"));
+        EXPECT_GT(addPosition(s(), d, type, pack, 1, M("100"), M("0"), M("150"), packLot), 0);
+    }
+
+    // a half pack saved before the rule is not executed either
+    const qint64 sale = newDoc(s(), 1, seller.id);
+    addPosition(s(), sale, 1, pack, 1, M("100"), M("0"), M("150"), packLot);
+    velmar::test::execute(
+        admin->db(), QStringLiteral("UPDATE TDOCUMCONTENT SET FAMOUNT = 0.5 WHERE FDOCID = %1").arg(sale));
+    EXPECT_TRUE(reasonOf([&] { execDoc(s(), sale, buyer, seller.id); }).contains("цел"));
+    EXPECT_EQ(lotAmount(packLot), "1.000");
+}
+
 // Two sellers sell the last unit of one lot: the one whose execution takes the
 // lot first succeeds, the other is refused with a reason, the lot never goes below zero.
 TEST_F(StockRules, LastUnitSoldByTwoSellersAtOnce)
@@ -310,7 +343,7 @@ TEST_F(StockRules, LastUnitSoldByTwoSellersAtOnce)
 // would escape the execution: it is refused until the execution ends.
 TEST_F(StockRules, DocumentBeingExecutedDoesNotChange)
 {
-    User other = addUser({}, desk);
+    User other = addUser({{"chkViewOtherUser", "1"}}, desk);
     const qint64 sale = newDoc(s(), 1, seller.id);
     addPosition(s(), sale, 1, milk, 1, M("50"), M("0"), M("75"), milkLot);
 

@@ -1,6 +1,7 @@
 #include "store/tool/StoreDb.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <set>
@@ -63,6 +64,36 @@ TEST(CompiledScripts, SchemaFilesSplitAndMigrationsAreComplete)
     for (int v : versions)
         EXPECT_TRUE(v >= 2 && v <= kSchemaVersion)
             << "migration to version " << v << " beyond the schema version";
+}
+
+// upgrade applies the code files again on a database that has them: every
+// statement there must be one that can run twice, and the files before them
+// (reached by migrations) must hold no code that upgrade would leave behind.
+TEST(CompiledScripts, CodeFilesCanRunAgain)
+{
+    static const QRegularExpression again(
+        QStringLiteral("^(CREATE OR ALTER (PROCEDURE|TRIGGER)|EXECUTE BLOCK|GRANT |REVOKE |SET TERM)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression code(
+        QStringLiteral("^(CREATE|ALTER|RECREATE)( OR ALTER)? (PROCEDURE|TRIGGER)|^GRANT "),
+        QRegularExpression::CaseInsensitiveOption);
+    bool anyCode = false;
+    for (const ScriptFile &file : listScripts(schemaDir())) {
+        for (const ScriptStatement &st : splitScript(file.text)) {
+            if (st.kind == ScriptStatement::Kind::Commit)
+                continue;
+            const QString head = st.text.simplified().left(60);
+            if (file.number >= kFirstCodeScript) {
+                anyCode = true;
+                EXPECT_TRUE(again.match(head).hasMatch())
+                    << file.name.toStdString() << ": " << head.toStdString();
+            } else {
+                EXPECT_FALSE(code.match(head).hasMatch())
+                    << file.name.toStdString() << ": " << head.toStdString();
+            }
+        }
+    }
+    EXPECT_TRUE(anyCode);
 }
 
 } // namespace
