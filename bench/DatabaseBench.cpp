@@ -1,15 +1,13 @@
 // The database layer beside the bare client API on the same work, so the
 // layer's overhead shows as a ratio: 100 000 rows fetched into memory, and
 // 10 000 single-row procedure calls.
+#include "bench/BenchSupport.h"
 #include "bench/RawClient.h"
 #include "database/Database.h"
 #include "database/Query.h"
 #include "database/Transaction.h"
-#include "store/server/PrivateServer.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 
 #include <benchmark/benchmark.h>
 
@@ -27,75 +25,25 @@ const char *const kFetchSql = "select FID, FNAME, FPRICE, FQTY, FDATE from TBENC
 const char *const kCallSql = "execute procedure PBENCH_ONE(:VIN_ID)";
 const char *const kRawCallSql = "execute procedure PBENCH_ONE(?)";
 
-struct Fixture {
-    fbserver::ServerInfo server;
-    QString path;
-    std::unique_ptr<db::Database> db;
-    std::unique_ptr<db::Transaction> tr;
-    std::unique_ptr<bench::RawClient> raw;
-
-    QStringList params() const
-    {
-        return {"user_name=SYSDBA", "password=" + server.password, "lc_ctype=WIN1251"};
-    }
-
-    void setUp()
-    {
-        const auto found = fbserver::testServer();
-        if (!found)
-            throw std::runtime_error("no private server: set VELMAR_TEST_SERVER_ROOT to a running one");
-        server = *found;
-        QDir(server.root).mkpath("scratch");
-        path = QDir(server.root)
-                   .filePath(QStringLiteral("scratch/bench_%1.fdb").arg(QCoreApplication::applicationPid()));
-        QFile::remove(path);
-
-        db = std::make_unique<db::Database>();
-        db->setDatabaseName(server.databaseName(path));
-        db->setParams(params() << "set_db_charset=WIN1251"
-                               << "page_size=8192");
-        db->create();
-        tr = std::make_unique<db::Transaction>(*db);
-        tr->setParams({"read_committed", "rec_version", "nowait"});
-        const QString setup[] = {
-            "create table TBENCH (FID integer not null primary key, FNAME varchar(40), FPRICE numeric(15,4),"
-            " FQTY numeric(15,3), FDATE date)",
-            "create procedure PBENCH_ONE (VIN_ID integer)\n"
-            "returns (VOUT_ID integer, VOUT_NAME varchar(40), VOUT_PRICE numeric(15,4))\nas\nbegin\n"
-            "  select FID, FNAME, FPRICE from TBENCH where FID = :VIN_ID into :VOUT_ID, :VOUT_NAME, "
-            ":VOUT_PRICE;\n"
-            "end",
-            "execute block as\ndeclare i integer = 0;\nbegin\n"
-            "  while (i < 100000) do\n  begin\n    i = i + 1;\n"
-            "    insert into TBENCH values (:i, 'Товар номер ' || :i, :i * 1.2345, :i * 0.001,"
-            " dateadd(mod(:i, 3000) day to date '2020-01-01'));\n  end\nend",
-        };
-        for (const QString &sql : setup) {
-            tr->start();
-            db::Query q(*db, *tr);
-            q.setSql(sql);
-            q.execute();
-            tr->commit();
-        }
-        tr->setParams({"read_committed", "rec_version", "nowait", "read"});
-        tr->start();
-        raw = std::make_unique<bench::RawClient>(server.databaseName(path), "SYSDBA", server.password);
-    }
-
-    void tearDown()
-    {
-        raw.reset();
-        tr.reset();
-        db.reset();
-        QFile::remove(path);
-    }
+const QStringList kData = {
+    "create table TBENCH (FID integer not null primary key, FNAME varchar(40), FPRICE numeric(15,4),"
+    " FQTY numeric(15,3), FDATE date)",
+    "create procedure PBENCH_ONE (VIN_ID integer)\n"
+    "returns (VOUT_ID integer, VOUT_NAME varchar(40), VOUT_PRICE numeric(15,4))\nas\nbegin\n"
+    "  select FID, FNAME, FPRICE from TBENCH where FID = :VIN_ID into :VOUT_ID, :VOUT_NAME, "
+    ":VOUT_PRICE;\n"
+    "end",
+    "execute block as\ndeclare i integer = 0;\nbegin\n"
+    "  while (i < 100000) do\n  begin\n    i = i + 1;\n"
+    "    insert into TBENCH values (:i, 'Товар номер ' || :i, :i * 1.2345, :i * 0.001,"
+    " dateadd(mod(:i, 3000) day to date '2020-01-01'));\n  end\nend",
 };
 
-Fixture *fixture = nullptr;
+bench::LayerAndRaw *fixture = nullptr;
 
 void FetchRows_Layer(benchmark::State &state)
 {
-    db::Query q(*fixture->db, *fixture->tr);
+    db::Query q(fixture->scratch->db(), *fixture->reading);
     q.setSql(kFetchSql);
     for (auto _ : state) {
         const db::ResultSet rs = q.fetchAll();
@@ -119,7 +67,7 @@ void FetchRows_RawApi(benchmark::State &state)
 
 void ProcedureCalls_Layer(benchmark::State &state)
 {
-    db::Statement st(*fixture->db, *fixture->tr);
+    db::Statement st(fixture->scratch->db(), *fixture->reading);
     st.setSql(kCallSql);
     for (auto _ : state) {
         std::int64_t checksum = 0;
@@ -176,21 +124,10 @@ private:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    Fixture f;
-    try {
-        f.setUp();
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "velmar_bench_database: %s\n", e.what());
-        f.tearDown();
-        return 1;
-    }
+    bench::LayerAndRaw f;
     fixture = &f;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    f.tearDown();
-    return 0;
+    return bench::runBenchmarks(
+        argc, argv, "velmar_bench_database", [&f] { f.setUp("bench", kData); }, [&f] { f.tearDown(); },
+        &reporter);
 }

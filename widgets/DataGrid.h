@@ -95,7 +95,7 @@ public:
 
 Q_SIGNALS:
     void currentRowChanged(int row);
-    void activated(int row); // double click on a row, or Enter
+    void activated(int row); // Enter, or a double click (one on an editable cell edits it instead)
     void contextMenuRequested(const QPoint &globalPos);
 
 public:

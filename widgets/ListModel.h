@@ -12,8 +12,6 @@
 #include <utility>
 #include <vector>
 
-Q_DECLARE_METATYPE(velmar::db::Money)
-
 namespace velmar::widgets {
 
 class TListModel;

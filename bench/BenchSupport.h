@@ -1,0 +1,61 @@
+#pragma once
+
+#include "bench/RawClient.h"
+#include "database/Database.h"
+#include "database/Transaction.h"
+#include "store/server/PrivateServer.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace benchmark {
+class BenchmarkReporter;
+}
+
+namespace velmar::bench {
+
+// An empty WIN1251 database of the benchmark's own on the bench server
+// (VELMAR_TEST_SERVER_ROOT), connected as SYSDBA; removed when it goes.
+class ScratchDatabase {
+public:
+    explicit ScratchDatabase(const QString &stem); // throws std::runtime_error without a server
+    ~ScratchDatabase();
+    ScratchDatabase(const ScratchDatabase &) = delete;
+    ScratchDatabase &operator=(const ScratchDatabase &) = delete;
+
+    db::Database &db() { return *db_; }
+    // Each statement in a writing transaction of its own, committed.
+    void run(const QStringList &statements);
+    // A started reading transaction, as the client reads lists in.
+    std::unique_ptr<db::Transaction> startReading();
+    // The same database through the bare client API.
+    std::unique_ptr<RawClient> rawClient() const;
+
+private:
+    fbserver::ServerInfo server_;
+    QString path_;
+    std::unique_ptr<db::Database> db_;
+};
+
+// The layer and the bare client API on the same scratch data, for the pairs
+// that measure the layer's overhead.
+struct LayerAndRaw {
+    std::unique_ptr<ScratchDatabase> scratch;
+    std::unique_ptr<db::Transaction> reading;
+    std::unique_ptr<RawClient> raw;
+
+    // A scratch database named after `stem`, filled by `statements`.
+    void setUp(const QString &stem, const QStringList &statements);
+    void tearDown();
+};
+
+// The main of a benchmark program after its application object: sets the
+// fixture up once, runs the benchmarks the command line chooses (shown by
+// `display` when given), tears it down. A set-up that fails ends the program
+// with its message.
+int runBenchmarks(int argc, char **argv, const char *program, const std::function<void()> &setUp,
+                  const std::function<void()> &tearDown, benchmark::BenchmarkReporter *display = nullptr);
+
+} // namespace velmar::bench
