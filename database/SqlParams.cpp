@@ -1,5 +1,7 @@
 #include "database/SqlParams.h"
 
+#include "database/Errors.h"
+
 namespace velmar::db {
 
 namespace {
@@ -71,7 +73,9 @@ qsizetype alternativeLiteralEnd(QStringView sql, qsizetype i)
     return -1;
 }
 
-ParsedSql parseNamedParams(const QString &sql)
+namespace {
+
+ParsedSql parseOnce(const QString &sql)
 {
     ParsedSql out;
     qsizetype i = skipBlank(sql, 0);
@@ -146,6 +150,19 @@ ParsedSql parseNamedParams(const QString &sql)
             ++i;
         }
     }
+    return out;
+}
+
+} // namespace
+
+ParsedSql parseNamedParams(const QString &sql)
+{
+    ParsedSql out = parseOnce(sql);
+    // A "?" put in for a name can close a q'?...' the text left open, so that the
+    // server would read the markers as text: refuse rather than bind wrongly.
+    if (!out.names.isEmpty() && parseOnce(out.sql).positional != out.positional + int(out.names.size()))
+        throw UsageError(QStringLiteral("The parameters of this statement cannot be marked safely: "
+                                        "an unclosed q'?...' literal would take them in"));
     return out;
 }
 

@@ -16,6 +16,8 @@ struct ParsedSql {
 // PSQL (CREATE/ALTER/RECREATE/DROP..., GRANT, REVOKE, COMMENT) take no
 // parameters: their ":name" are local variables. In EXECUTE BLOCK only the
 // input declaration before the first top-level AS may hold parameters.
+// Throws UsageError for a text whose markers the server would read otherwise
+// (a "?" put in for a name closing an open q'?...' literal).
 ParsedSql parseNamedParams(const QString &sql);
 
 // Index just past a Firebird alternative string literal q'<d>...<d>' starting

@@ -364,10 +364,11 @@ int TListModel::insert(int row, const Row &values)
     for (std::size_t f = 0; f < fields_.size(); ++f)
         if (!fields_[f].calc)
             cells[f].appendNull(fields_[f].type);
-    for (const auto &[name, v] : values) {
-        const int f = requireField(name);
+    for (const auto &named : values) {
+        const int f = requireField(named.first);
         requireStored(f);
         const FieldDef &def = fields_[std::size_t(f)];
+        const db::Value &v = named.second;
         inField(def, [&] { cells[std::size_t(f)].set(0, def.type, v); });
     }
     beginInsertRows(QModelIndex(), row, row);

@@ -1,5 +1,6 @@
 // Named parameters: every marker stands for one parameter found, and nothing
 // but the ":NAME" texts changes.
+#include "database/Errors.h"
 #include "database/SqlParams.h"
 #include "tests/fuzz/FuzzSupport.h"
 
@@ -45,7 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     velmar::fuzz::Input input(data, size);
     const QString sql = input.text();
-    const auto parsed = parseNamedParams(sql);
+    velmar::db::ParsedSql parsed;
+    try {
+        parsed = parseNamedParams(sql);
+    } catch (const velmar::db::UsageError &) {
+        return 0; // refused: nothing is bound wrongly
+    }
 
     for (const QString &name : parsed.names) {
         FUZZ_CHECK(!name.isEmpty() && !name[0].isDigit() && name[0] != u'$');

@@ -1,3 +1,4 @@
+#include "database/Errors.h"
 #include "database/SqlParams.h"
 #include "database/Database.h"
 
@@ -116,6 +117,16 @@ TEST(ParseNamedParamsMisc, CountsPositionalMarksOutsideLiterals)
 {
     EXPECT_EQ(parseNamedParams(QStringLiteral("select ? from t where a = '?' -- ?")).positional, 1);
     EXPECT_EQ(parseNamedParams(QStringLiteral("select q'{?}', ? from t")).positional, 1);
+}
+
+// A "?" put in for :P would close the q'?...' left open before it: the server
+// would read the markers as text, so the statement is refused.
+TEST(ParseNamedParamsMisc, RefusesMarkersAnOpenAlternativeLiteralWouldTakeIn)
+{
+    EXPECT_THROW(parseNamedParams(QStringLiteral("SELECT q'?x' FROM T WHERE A = :P'")), velmar::db::UsageError);
+    // Closed, or with another delimiter, the same names are fine.
+    EXPECT_EQ(parseNamedParams(QStringLiteral("SELECT q'?x?' FROM T WHERE A = :P")).names, QStringList{"P"});
+    EXPECT_EQ(parseNamedParams(QStringLiteral("SELECT q'{x' FROM T WHERE A = :P'")).names, QStringList{"P"});
 }
 
 TEST(BuildDatabaseName, JoinsHostPortAndPath)
