@@ -159,10 +159,13 @@ ParsedSql parseNamedParams(const QString &sql)
 {
     ParsedSql out = parseOnce(sql);
     // A "?" put in for a name can close a q'?...' the text left open, so that the
-    // server would read the markers as text: refuse rather than bind wrongly.
-    if (!out.names.isEmpty() && parseOnce(out.sql).positional != out.positional + int(out.names.size()))
+    // server would read the rest otherwise: refuse rather than bind wrongly.
+    if (out.names.isEmpty())
+        return out;
+    const ParsedSql again = parseOnce(out.sql);
+    if (!again.names.isEmpty() || again.positional != out.positional + int(out.names.size()))
         throw UsageError(QStringLiteral("The parameters of this statement cannot be marked safely: "
-                                        "an unclosed q'?...' literal would take them in"));
+                                        "a marker would close an unclosed q'?...' literal"));
     return out;
 }
 
