@@ -1,3 +1,4 @@
+#include "client/core/About.h"
 #include "client/core/ColorScheme.h"
 #include "client/core/Main.h"
 #include "client/core/ToolBarPager.h"
@@ -168,6 +169,17 @@ TEST_F(MainWindow, ActionsCarryTheirHintsAndShortcuts)
         EXPECT_EQ(a->shortcut().toString(QKeySequence::PortableText), QString::fromLatin1(c.keys)) << c.name;
     }
     EXPECT_EQ(w.action(QStringLiteral("acJournal"))->toolTip(), QStringLiteral("Журнал документов"));
+}
+
+// The About box shows the program's version and sends the reader to no web site.
+TEST_F(MainWindow, AboutBoxShowsTheVersion)
+{
+    ReadVersionInfo();
+    TfrmAbout about;
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("О программе"));
+    EXPECT_EQ(about.lblAppVer->text(), QStringLiteral("2.0.7"));
+    for (const QLabel *label : about.findChildren<QLabel *>())
+        EXPECT_FALSE(label->text().contains(QLatin1String("http"))) << label->text().toStdString();
 }
 
 TEST_F(MainWindow, StatusBarPanelsAndWindowMenuAdditions)
