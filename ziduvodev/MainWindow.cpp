@@ -241,15 +241,18 @@ void TfrmMain::btnScheduleClick()
 void TfrmMain::btnSettingsClick()
 {
     TZidParams &p = ctx_.params;
-    switch (selected()) {
-    case opBackup: {
-        QString path = p.BackupParam.BackupPath, gbak = p.BackupParam.GBakPath;
-        if (TfrmBackup::Modal(path, gbak, 0, this) == QDialog::Accepted) {
-            p.BackupParam.BackupPath = path;
+    // Backup (Act 0) and restore (Act 1) share the dialog and the tool's path.
+    const auto backupDialog = [&](QString &first, qint8 act) {
+        QString path = first, gbak = p.BackupParam.GBakPath;
+        if (TfrmBackup::Modal(path, gbak, act, this) == QDialog::Accepted) {
+            first = path;
             p.BackupParam.GBakPath = gbak;
         }
+    };
+    switch (selected()) {
+    case opBackup:
+        backupDialog(p.BackupParam.BackupPath, 0);
         break;
-    }
     case opPriceList: {
         TFTPParam f = p.FTPParam;
         if (TfrmPriceList::Modal(f.fpHost, f.fpDir, f.fpLogin, f.fpPass, this) == QDialog::Accepted)
@@ -260,14 +263,9 @@ void TfrmMain::btnSettingsClick()
         widgets::dialogs().information(QStringLiteral("Настройки операции"),
                                        QStringLiteral("Данная операция не имеет настраиваемых параметров!"));
         break;
-    case opRestore: {
-        QString file = p.BackupParam.RestoreBackupPath, gbak = p.BackupParam.GBakPath;
-        if (TfrmBackup::Modal(file, gbak, 1, this) == QDialog::Accepted) {
-            p.BackupParam.RestoreBackupPath = file;
-            p.BackupParam.GBakPath = gbak;
-        }
+    case opRestore:
+        backupDialog(p.BackupParam.RestoreBackupPath, 1);
         break;
-    }
     default:
         break;
     }
