@@ -1,12 +1,17 @@
 #include "platform/Settings.h"
+#include "tests/support/StoreDatabase.h"
+#include "tests/support/TestServer.h"
 #include "platform/Version.h"
+#include "ziduvodev/Backup.h"
 #include "ziduvodev/Credentials.h"
 #include "ziduvodev/Dialogs.h"
 #include "ziduvodev/MainWindow.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -220,4 +225,22 @@ TEST_F(ZiduvodevWindow, FtpAndBackupDialogs)
     dialogs->answerMessage(Button::Ok);
     EXPECT_FALSE(restore.checkAll());
     EXPECT_EQ(dialogs->calls().back().text, "Файл " + folder.path() + " не найден!");
+}
+
+TEST_F(ZiduvodevWindow, BackupOnDemandIsVerifiedAndShown)
+{
+    auto w = start();
+    TZidParams &p = w->context().params;
+    p.ConnectParam = {test::freshStoreDatabase(), test::server().password, QString::number(test::server().port)};
+    p.BackupParam.BackupPath = folder.path();
+    p.BackupParam.GBakPath = "/usr/bin/gbak";
+    EXPECT_EQ(w->lblVerified->text(), "Проверенных копий нет");
+
+    w->lstOperations->setCurrentRow(opBackup);
+    w->btnRun->click();
+    ASSERT_EQ(balloons.size(), 2);
+    EXPECT_EQ(balloons[0], "Плановое обслуживание: Резервное копирование БД");
+    EXPECT_TRUE(balloons[1].startsWith("Резервное копирование: Резервная копия была успешно создана!")) << balloons[1].toStdString();
+    EXPECT_EQ(w->lblVerified->text(), "Проверенная копия: " + p.LastVerified.toString("dd.MM.yyyy hh:mm"));
+    EXPECT_EQ(QDir(folder.path()).entryList({"Backup_*"}), QStringList{QFileInfo(backupFileName(folder.path(), QDate::currentDate())).fileName()});
 }
