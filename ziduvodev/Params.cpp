@@ -80,41 +80,39 @@ TZidParams defaultParams(const std::function<int()> &random0to29)
 void readParams(TZidParams &p)
 {
     platform::RegistryKey reg;
+    // Each value on its own: one of another kind keeps only its own default.
+    const auto readValue = [&reg](const QString &name, const auto &apply) {
+        try {
+            if (reg.valueExists(name))
+                apply(name);
+        } catch (const platform::SettingsError &) {
+        }
+    };
     if (reg.openKeyReadOnly(platform::kZiduvodevKey)) {
         for (int op = opBackup; op <= opCheckUpdate; ++op) {
             const OperationNames n = namesOf(op);
             TOperationParam &o = p.OperationParams[size_t(op)];
-            try {
-                if (reg.valueExists(n.on))
-                    o.On = reg.readBool(n.on);
-                if (reg.valueExists(n.interval))
-                    o.Interval = qint8(reg.readInteger(n.interval));
-                if (reg.valueExists(n.key))
-                    o.Key = qint8(reg.readInteger(n.key));
+            readValue(n.on, [&](const QString &v) { o.On = reg.readBool(v); });
+            readValue(n.interval, [&](const QString &v) { o.Interval = qint8(reg.readInteger(v)); });
+            readValue(n.key, [&](const QString &v) { o.Key = qint8(reg.readInteger(v)); });
+            readValue(n.time, [&](const QString &v) {
                 double t = 0;
-                if (reg.valueExists(n.time) && binaryToTime(reg.readBinary(n.time), t))
+                if (binaryToTime(reg.readBinary(v), t))
                     o.Time = t;
-            } catch (const platform::SettingsError &) {
-                // a value of another type keeps its default
-            }
+            });
         }
-        try {
-            if (reg.valueExists(QStringLiteral("BackupPath")))
-                p.BackupParam.BackupPath = reg.readString(QStringLiteral("BackupPath"));
-            if (reg.valueExists(QStringLiteral("BackupGBak")))
-                p.BackupParam.GBakPath = reg.readString(QStringLiteral("BackupGBak"));
-            if (reg.valueExists(QStringLiteral("FTPHost")))
-                p.FTPParam.fpHost = reg.readString(QStringLiteral("FTPHost"));
-            if (reg.valueExists(QStringLiteral("FTPDir")))
-                p.FTPParam.fpDir = reg.readString(QStringLiteral("FTPDir"));
-            if (reg.valueExists(kBackupKeepValue))
-                p.BackupParam.KeepCopies = reg.readInteger(kBackupKeepValue);
-            if (reg.valueExists(kUpdateServerValue))
-                p.UpdateServer = reg.readString(kUpdateServerValue);
-            if (reg.valueExists(kLastVerifiedValue))
-                p.LastVerified = QDateTime::fromString(reg.readString(kLastVerifiedValue), Qt::ISODate);
-        } catch (const platform::SettingsError &) {
-        }
+        const auto readText = [&](const QString &name, QString &target) {
+            readValue(name, [&](const QString &v) { target = reg.readString(v); });
+        };
+        readText(QStringLiteral("BackupPath"), p.BackupParam.BackupPath);
+        readText(QStringLiteral("BackupGBak"), p.BackupParam.GBakPath);
+        readText(QStringLiteral("FTPHost"), p.FTPParam.fpHost);
+        readText(QStringLiteral("FTPDir"), p.FTPParam.fpDir);
+        readText(kUpdateServerValue, p.UpdateServer);
+        readValue(kBackupKeepValue, [&](const QString &v) { p.BackupParam.KeepCopies = reg.readInteger(v); });
+        readValue(kLastVerifiedValue, [&](const QString &v) {
+            p.LastVerified = QDateTime::fromString(reg.readString(v), Qt::ISODate);
+        });
         reg.closeKey();
     }
     // An empty tool setting means the server's own tool.
@@ -124,11 +122,8 @@ void readParams(TZidParams &p)
     p.ConnectParam.cpPath.clear();
     p.ConnectParam.cpPort.clear();
     if (reg.openKeyReadOnly(platform::kConnectKey)) {
-        try {
-            p.ConnectParam.cpPath = reg.readString(QStringLiteral("Path"));
-            p.ConnectParam.cpPort = reg.readString(QStringLiteral("Port")).trimmed();
-        } catch (const platform::SettingsError &) {
-        }
+        readValue(QStringLiteral("Path"), [&](const QString &v) { p.ConnectParam.cpPath = reg.readString(v); });
+        readValue(QStringLiteral("Port"), [&](const QString &v) { p.ConnectParam.cpPort = reg.readString(v).trimmed(); });
     }
 }
 
