@@ -145,7 +145,7 @@ QString validationToolPath(const QString &gbakPath)
     return gbak.absoluteDir().filePath(QStringLiteral("gfix") + suffix);
 }
 
-std::map<QString, qint64> tableRowCounts(const TConnectParam &cp, const QString &path)
+TableCounts tableRowCounts(const TConnectParam &cp, const QString &path)
 {
     db::Database database;
     database.setDatabaseName(databaseName(cp, path));
@@ -154,7 +154,7 @@ std::map<QString, qint64> tableRowCounts(const TConnectParam &cp, const QString 
     db::Transaction tr(database);
     tr.setParams({QStringLiteral("concurrency"), QStringLiteral("nowait"), QStringLiteral("read")});
     tr.start();
-    std::map<QString, qint64> counts;
+    TableCounts counts;
     {
         db::Query q(database, tr);
         q.setParamCheck(false);
@@ -168,7 +168,7 @@ std::map<QString, qint64> tableRowCounts(const TConnectParam &cp, const QString 
     return counts;
 }
 
-std::optional<QString> verifyBackup(const TZidContext &ctx, const QString &backupFile)
+std::optional<QString> verifyBackup(const TZidContext &ctx, const QString &backupFile, const TableCounts &working)
 {
     const TConnectParam &cp = ctx.params.ConnectParam;
     const QString gbak = ctx.params.BackupParam.GBakPath;
@@ -193,9 +193,8 @@ std::optional<QString> verifyBackup(const TZidContext &ctx, const QString &backu
     if (!validate.succeeded() || !validate.output.trimmed().isEmpty())
         return QStringLiteral("Проверка базы из копии нашла ошибки: ") + validate.message();
 
-    std::map<QString, qint64> working, copy;
+    TableCounts copy;
     try {
-        working = tableRowCounts(cp, cp.cpPath);
         copy = tableRowCounts(cp, scratch);
     } catch (const db::DbError &e) {
         return QStringLiteral("Не удалось сравнить таблицы: ") + e.message();
@@ -230,6 +229,16 @@ bool BackupDB(TZidContext &ctx)
 
     // The tool writes beside the dated name; only a finished, successful run
     // takes the name, so a failed run never leaves a file that looks good.
+    // Counted in a snapshot taken just before the tool's own, so the shop's
+    // work during a long backup does not count as a difference.
+    TableCounts working;
+    QString countsError;
+    try {
+        working = tableRowCounts(ctx.params.ConnectParam, ctx.params.ConnectParam.cpPath);
+    } catch (const db::DbError &e) {
+        countsError = QStringLiteral("Не удалось сравнить таблицы: ") + e.message();
+    }
+
     const QString target = backupFileName(bp.BackupPath, ctx.now().date());
     const QString partial = target + QStringLiteral(".part");
     QFile::remove(partial);
@@ -255,7 +264,9 @@ bool BackupDB(TZidContext &ctx)
         return false;
     }
 
-    if (const auto problem = verifyBackup(ctx, target)) {
+    const std::optional<QString> problem =
+        countsError.isEmpty() ? verifyBackup(ctx, target, working) : std::optional<QString>(countsError);
+    if (problem) {
         // Kept for a look, under a name no one takes for a good copy.
         const QString unverified = target + QStringLiteral(".unverified");
         QFile::remove(unverified);

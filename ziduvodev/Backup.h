@@ -37,14 +37,16 @@ ToolRun runTool(const QString &program, const QStringList &arguments);
 // The server's validation tool beside the backup tool ("gfix").
 QString validationToolPath(const QString &gbakPath);
 
+using TableCounts = std::map<QString, qint64>;
+
 // Rows of every user table of the database (system tables and views aside).
-std::map<QString, qint64> tableRowCounts(const TConnectParam &cp, const QString &path);
+TableCounts tableRowCounts(const TConnectParam &cp, const QString &path);
 
 // Restores the backup into a scratch file beside the working database,
 // validates it with the server's tool, compares every table's row count with
-// the working database and removes the scratch file. Nothing when the copy is
-// good, else why not.
-std::optional<QString> verifyBackup(const TZidContext &ctx, const QString &backupFile);
+// `working` (the working database's, counted just before the backup) and
+// removes the scratch file. Nothing when the copy is good, else why not.
+std::optional<QString> verifyBackup(const TZidContext &ctx, const QString &backupFile, const TableCounts &working);
 
 // Makes and verifies today's backup. A failure is reported with the tool's
 // message and leaves no file under the dated name; true only for a backup

@@ -164,7 +164,7 @@ TEST_F(BackupTest, VerificationCatchesBrokenCopies)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(in.readAll().left(int(in.size() * 2 / 3)));
     }
-    const auto problem = verifyBackup(ctx, truncated);
+    const auto problem = verifyBackup(ctx, truncated, tableRowCounts(ctx.params.ConnectParam, dbPath));
     ASSERT_TRUE(problem.has_value());
     EXPECT_TRUE(problem->startsWith("Копия не восстанавливается")) << problem->toStdString();
 
@@ -173,7 +173,7 @@ TEST_F(BackupTest, VerificationCatchesBrokenCopies)
         auto db = test::connectTo(dbPath, test::sysdbaParams());
         test::execute(*db, "INSERT INTO TUNITS (FID, FUNITNAME) VALUES (2001, 'new')");
     }
-    const auto stale = verifyBackup(ctx, todaysBackup());
+    const auto stale = verifyBackup(ctx, todaysBackup(), tableRowCounts(ctx.params.ConnectParam, dbPath));
     ASSERT_TRUE(stale.has_value());
     EXPECT_TRUE(stale->contains("TUNITS (4 в базе, 3 в копии)")) << stale->toStdString();
     EXPECT_EQ(QDir(QFileInfo(dbPath).path()).entryList({scratchName()}), QStringList{});
