@@ -83,6 +83,10 @@ Download httpGet(const QString &url)
 QString ftpUrl(const QString &host, const QString &dir, const QString &name)
 {
     QString authority = host.trimmed();
+    if (authority.startsWith(QLatin1String("ftp://"), Qt::CaseInsensitive))
+        authority = authority.mid(6);
+    while (authority.endsWith(u'/'))
+        authority.chop(1);
     if (!authority.contains(u':'))
         authority += QStringLiteral(":21");
     // %2F makes the path start at the server's root rather than the login folder.

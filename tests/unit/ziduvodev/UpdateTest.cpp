@@ -71,4 +71,5 @@ TEST(Transfer, FtpAddressStartsAtTheServersRoot)
     EXPECT_EQ(ftpUrl("shop.example", "", "price.htm"), "ftp://shop.example:21/%2F/price.htm");
     EXPECT_EQ(ftpUrl(" 127.0.0.1:2121 ", "http/site", "price.htm"), "ftp://127.0.0.1:2121/%2Fhttp/site/price.htm");
     EXPECT_EQ(ftpUrl("h", "my dir", "price.htm"), "ftp://h:21/%2Fmy%20dir/price.htm");
+    EXPECT_EQ(ftpUrl("FTP://shop.example/", "www", "price.htm"), "ftp://shop.example:21/%2Fwww/price.htm");
 }
