@@ -146,6 +146,20 @@ TEST_F(ZiduvodevWindow, TimerStartsADueOperationOncePerMinute)
     w->tmrScheduleTimer(due.addSecs(60));
     EXPECT_EQ(balloons, QStringList{"Плановое обслуживание: Проверка наличия обновлений"});
 
+    // A backup waiting for an answer: neither the next tick nor the button starts it again.
+    balloons.clear();
+    w->context().params.OperationParams[opBackup] = {true, inDaily, -1, fractionOfDay(11, 0)};
+    w->context().params.BackupParam.BackupPath = folder.filePath("missing");
+    const QDateTime eleven(QDate(2026, 12, 16), QTime(11, 0, 5));
+    w->lstOperations->setCurrentRow(opBackup);
+    dialogs->answerMessage(Button::No).then([&] {
+        w->tmrScheduleTimer(eleven.addDays(1)); // a new due minute, but it still runs
+        w->btnRun->click();
+    });
+    w->tmrScheduleTimer(eleven);
+    EXPECT_EQ(balloons, QStringList{"Плановое обслуживание: Резервное копирование БД"});
+    EXPECT_EQ(dialogs->calls().size(), 1u);
+
     // The restore still runs on demand.
     w->lstOperations->setCurrentRow(opRestore);
     dialogs->answerMessage(Button::Ok);
