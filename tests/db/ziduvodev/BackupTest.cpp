@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -201,4 +202,25 @@ TEST_F(BackupTest, MissingFolderAndToolAreAskedAboutFirst)
     dialogs->answerMessage(Button::Ok);
     RestoreAction(ctx);
     EXPECT_EQ(dialogs->calls().back().caption, "Файл не указан");
+}
+
+TEST_F(BackupTest, FullDiskIsReportedAndNotWaitedFor)
+{
+    // A small file system of its own stands for the full disk (mounting needs root).
+    const QString small = folder.filePath("small");
+    QDir().mkpath(small);
+    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=16k", "tmpfs", small}) != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here";
+    struct Unmount {
+        QString path;
+        ~Unmount() { QProcess::execute("umount", {path}); }
+    } unmount{small};
+    ctx.params.BackupParam.BackupPath = small;
+
+    // gbak asks on its input for another volume; it must fail instead of waiting.
+    EXPECT_FALSE(BackupDB(ctx));
+    ASSERT_EQ(balloons.size(), 1u);
+    EXPECT_EQ(balloons[0].icon, widgets::Icon::Error);
+    EXPECT_TRUE(balloons[0].text.contains("Backup incomplete")) << balloons[0].text.toStdString();
+    EXPECT_EQ(QDir(small).entryList(QDir::Files), QStringList{});
 }
