@@ -9,6 +9,9 @@
 
 namespace velmar::ziduvodev {
 
+// The application title, also the caption of plain message boxes.
+inline const QString kProgramTitle = QStringLiteral("Обслуживание БД \"ВЕЛМАР\"");
+
 // What the operations work with: the settings, the program folder and the
 // ways they reach the user and the world. The main window fills it with the
 // real ones; tests put in their own.

@@ -16,8 +16,6 @@ class QSystemTrayIcon;
 
 namespace velmar::ziduvodev {
 
-inline const QString kProgramTitle = QStringLiteral("Обслуживание БД \"ВЕЛМАР\"");
-
 // The main window, the tray icon and the scheduler. The window starts hidden
 // behind the tray icon (shown at once where there is no tray); the title
 // bar cannot close it: "Выход" of the tray menu ends the program.

@@ -19,8 +19,6 @@ namespace velmar::ziduvodev {
 
 namespace {
 
-const QString kProgramTitle = QStringLiteral("Обслуживание БД \"ВЕЛМАР\"");
-
 QString readText(QXmlStreamReader &xml)
 {
     return xml.readElementText(QXmlStreamReader::IncludeChildElements);
