@@ -4,6 +4,8 @@
 #include "platform/Settings.h"
 #include "store/shared/StoreCodes.h"
 
+#include <cmath>
+
 namespace velmar::client {
 
 TypeSetup typeSetup(TDocumType type, int settlementType)
@@ -150,6 +152,21 @@ int findCode(int image, const QString &text)
     default:
         return fcName;
     }
+}
+
+__extension__ typedef __int128 Wide;
+
+db::Money positionSum(db::Money price, double amount)
+{
+    // Quantities hold three decimals: the product is exact at seven.
+    const Wide milli = static_cast<Wide>(std::llround(amount * 1000.0));
+    const Wide product = static_cast<Wide>(price.units()) * milli;
+    Wide q = product / 1000;
+    const Wide r = product % 1000;
+    const Wide twice = (r < 0 ? -r : r) * 2;
+    if (twice > 1000 || (twice == 1000 && (q % 2 != 0)))
+        q += product < 0 ? -1 : 1;
+    return db::Money::fromUnits(static_cast<std::int64_t>(q));
 }
 
 std::vector<PositionCheck> positionChecks(TDocumType type, const PositionValues &p)

@@ -77,6 +77,9 @@ inline int goodsView(int type, int state)
     return type * 2 + state;
 }
 
+// A position's sum: price × quantity at four decimals, ties to even.
+db::Money positionSum(db::Money price, double amount);
+
 // ---- tree ------------------------------------------------------------------
 
 // A group may be dropped on any node but itself and its own descendants.
@@ -112,6 +115,8 @@ std::vector<PositionCheck> positionChecks(TDocumType type, const PositionValues 
 // Types whose comment must be given before execution.
 bool commentRequired(TDocumType type);
 
+// How long execution keeps trying while another till holds a lot.
+inline constexpr int kLotBusyPatienceMs = 2000;
 // The database's refusal of a stock lot another till is executing now: worth
 // trying again shortly; every other refusal is final.
 bool isLotBusy(const QString &message);

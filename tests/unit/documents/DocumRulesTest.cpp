@@ -231,3 +231,19 @@ TEST(ScaleLabel, CodesOfTheSetPrefixes)
     }
     EXPECT_EQ(parsePrefixes(QStringLiteral("20-23, 25,29,30,1x")), (QList<int>{20, 21, 22, 23, 25, 29}));
 }
+
+TEST(Execution, PositionSumAtFourDecimalsTiesToEven)
+{
+    const struct {
+        const char *price;
+        double amount;
+        const char *sum;
+    } cases[] = {
+        {"10.5", 3, "31.5"},          {"0.0001", 0.5, "0"},       {"0.0003", 0.5, "0.0002"},
+        {"0.0001", 1.5, "0.0002"},    {"12.3456", 1.234, "15.2345"}, {"-0.0003", 0.5, "-0.0002"},
+        {"1234.5678", 1234.567, "1524156.6651"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(positionSum(*Money::parse(QLatin1String(c.price)), c.amount), *Money::parse(QLatin1String(c.sum)))
+            << c.price << " x " << c.amount;
+}
