@@ -1551,6 +1551,7 @@ void TfrmGoods::closeEvent(QCloseEvent *event)
 
 void registerDocumentWindow()
 {
+    LoadScaleLabels();
     ChildRegistry::instance().registerWindow(
         ChildKind::Document, [](const ChildRequest &request, ClientSession &session, QWidget *) -> QWidget * {
             auto *w = new TfrmGoods(session);

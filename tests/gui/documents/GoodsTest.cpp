@@ -1,0 +1,484 @@
+#include "client/core/Notify.h"
+#include "client/documents/DocumTypes.h"
+#include "tests/gui/documents/DocumentFixture.h"
+
+#include <QGroupBox>
+#include <QPushButton>
+#include <QSignalSpy>
+
+using namespace velmar;
+using namespace velmar::client;
+using namespace velmar::test;
+using widgets::Button;
+using Kind = widgets::ScriptedDialogs::Kind;
+using db::Money;
+
+namespace {
+
+class Documents : public DocumentTest {};
+
+TEST_F(Documents, ANewSaleIsCreatedWithANumberAndItsSettlementInTheCaption)
+{
+    open(dtSale, dsNew, buyer, 0);
+    const qint64 id = window->DocumParam().DocumID;
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(window->DocumParam().DocumState, dsSaved);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Реализация товара №%1 - Наличный расчет").arg(id));
+    EXPECT_EQ(documState(), 0);
+    EXPECT_EQ(window->cboSettlement->currentText(), QStringLiteral("наличные"));
+    EXPECT_EQ(window->cboPerson->currentData().toInt(), buyer);
+    EXPECT_EQ(window->cboPerson->count(), 2); // buyers only
+    EXPECT_FALSE(window->grdDocum->view()->isColumnHidden(window->grdDocum->columnOfField(QStringLiteral("VDIFF"))));
+    EXPECT_TRUE(window->grdDocum->view()->isColumnHidden(window->grdDocum->columnOfField(QStringLiteral("VPURCH"))));
+    // Sales list only what is in stock; the root group is selected and listed.
+    EXPECT_EQ(window->TreeView->currentItem(), window->rootNode());
+    EXPECT_EQ(isUnexecutedDocument(window->childIdentity()), true);
+
+    // A supply has no settlement, so no suffix and no item chosen.
+    open(dtSupply, dsNew, supplier, -1);
+    EXPECT_EQ(window->windowTitle(),
+              QStringLiteral("Поступление ТМЦ №%1").arg(window->DocumParam().DocumID));
+    EXPECT_EQ(window->cboSettlement->currentIndex(), -1);
+    EXPECT_TRUE(window->cboSettlement->isHidden());
+}
+
+TEST_F(Documents, ARefusedCreationLeavesTheWindowEmptyAndAsksNoMore)
+{
+    session->DBParam.UserID = 999999; // nobody: the database refuses to create in that name
+    dialogs->answerNotify(Button::Ok);
+    open(dtSale, dsNew, buyer, 0);
+    ASSERT_EQ(dialogs->callsOf(Kind::Notify).size(), 1u);
+    EXPECT_EQ(dialogs->callsOf(Kind::Notify)[0].notifyKind, nkWrite);
+    EXPECT_EQ(window->DocumParam().DocumID, 0);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Реализация товара - Наличный расчет"));
+    // Not a new document any more: the main window makes a new one when asked again.
+    EXPECT_FALSE(childReusable(ChildRequest{ChildKind::Document, {dtSale, 0, dsNew}}, window->childIdentity()));
+    window->acExecDocum->trigger();
+    EXPECT_EQ(dialogs->calls().size(), 1u);
+}
+
+TEST_F(Documents, HeaderChangesAreSavedAndASettlementChangeKeepsTheChosenCounterparty)
+{
+    session->DBParam.GiveNonCash = true;
+    open(dtSale, dsNew, buyer, 0);
+    selectPerson(buyer2);
+    EXPECT_EQ(storedInt(QStringLiteral("select FPERSONID from TDOCUMTITLES where FID = :ID")), buyer2);
+
+    window->edComment->setText(QStringLiteral("под заказ"));
+    Q_EMIT window->edComment->textEdited(window->edComment->text());
+    window->edCommentExit();
+    EXPECT_EQ(frame.message(), QStringLiteral("Комментарий сохранен..."));
+    EXPECT_FALSE(window->commentChanged());
+
+    window->cboSettlement->setCurrentIndex(window->cboSettlement->findData(2));
+    window->cboSettlementChange();
+    EXPECT_EQ(storedInt(QStringLiteral("select FSETTLEMENT from TDOCUMTITLES where FID = :ID")), 2);
+    EXPECT_EQ(storedInt(QStringLiteral("select FPERSONID from TDOCUMTITLES where FID = :ID")), buyer2);
+    EXPECT_EQ(window->cboPerson->currentData().toInt(), buyer2);
+    EXPECT_EQ(window->edComment->text(), QStringLiteral("под заказ"));
+    const auto comment = sysdba(QStringLiteral("select FCOMMENT from TDOCUMTITLES where FID = :ID"),
+                                {{QStringLiteral("ID"), window->DocumParam().DocumID}});
+    EXPECT_EQ(comment.rows.at(0).at(0).toString(), QStringLiteral("под заказ"));
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" - Безналичный расчет")));
+    EXPECT_EQ(window->DocumParam().SettlementType, 2);
+}
+
+TEST_F(Documents, TheDefaultCounterpartyIsMarkedAndTheMenuOffersToClearIt)
+{
+    open(dtSale, dsNew, buyer, 0);
+    window->updatePersonMenu();
+    EXPECT_TRUE(window->miSetDefault->isVisible());
+    EXPECT_FALSE(window->miClearDefault->isVisible());
+    window->miSetDefault->trigger();
+    EXPECT_EQ(AppParam.DefBuyer, buyer);
+    EXPECT_EQ(window->cboPerson->currentText(), QStringLiteral("* Андреев"));
+    EXPECT_EQ(window->cboPerson->itemText(1), QStringLiteral("   Борисов"));
+    window->updatePersonMenu();
+    EXPECT_FALSE(window->miSetDefault->isVisible());
+    EXPECT_TRUE(window->miClearDefault->isVisible());
+    window->miClearDefault->trigger();
+    EXPECT_EQ(AppParam.DefBuyer, 0);
+    EXPECT_EQ(window->cboPerson->currentText(), QStringLiteral("   Андреев"));
+    // With nothing chosen neither entry shows.
+    window->cboPerson->setCurrentIndex(-1);
+    window->updatePersonMenu();
+    EXPECT_FALSE(window->miSetDefault->isVisible());
+    EXPECT_FALSE(window->miClearDefault->isVisible());
+}
+
+TEST_F(Documents, ExecutionChecksComeInTheirOrderAndStopBeforeTheDatabase)
+{
+    // Empty: said before the question.
+    open(dtWriteOff, dsNew, myOrg, -1);
+    dialogs->answerMessage(Button::Ok);
+    window->acExecDocum->trigger();
+    EXPECT_EQ(messageTexts(),
+              QStringLiteral("Документ пуст|Для оформления документа необходимо наличие хотя бы одной записи!"));
+
+    // A blank comment in a write-off: the balloon after the question, nothing executed.
+    addPosition(1, Money::fromWhole(50), Money::fromWhole(75));
+    window->edComment->setText(QStringLiteral("   "));
+    dialogs->clear();
+    dialogs->answerMessage(Button::Yes);
+    window->acExecDocum->trigger();
+    ASSERT_EQ(dialogs->callsOf(Kind::Balloon).size(), 1u);
+    EXPECT_EQ(dialogs->callsOf(Kind::Balloon)[0].title, QStringLiteral("Обязательное поле"));
+    EXPECT_EQ(dialogs->callsOf(Kind::Balloon)[0].text, QStringLiteral("Необходимо указать комментарий!"));
+    EXPECT_EQ(dialogs->callsOf(Kind::Balloon)[0].widget, window->edComment);
+    EXPECT_EQ(documState(), 0);
+
+    // No counterparty: asked for after the question.
+    window->cboPerson->setCurrentIndex(-1);
+    dialogs->clear();
+    dialogs->answerMessage(Button::Yes).answerMessage(Button::Ok);
+    window->acExecDocum->trigger();
+    EXPECT_EQ(dialogs->callsOf(Kind::Message).back().text, QStringLiteral("Необходимо указать котрагента!"));
+    EXPECT_EQ(documState(), 0);
+}
+
+TEST_F(Documents, APurchasePriceOfZeroInASaleAsksAndNoStopsWithoutACall)
+{
+    open(dtSale, dsNew, buyer, 0);
+    addPosition(1, Money(), Money::fromWhole(75));
+    const int writes = transCounters().writing;
+    dialogs->answerMessage(Button::Yes).answerMessage(Button::No);
+    window->acExecDocum->trigger();
+    const auto asked = dialogs->callsOf(Kind::Message);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].caption, QStringLiteral("Позиция №1"));
+    EXPECT_EQ(asked[1].text, QStringLiteral("Отсутвует закупочная цена. Продолжить?"));
+    EXPECT_EQ(transCounters().writing, writes);
+    EXPECT_EQ(documState(), 0);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(Documents, AfterExecutionTheWindowIsReadOnlyAndCtrlEnterDoesNothing)
+{
+    open(dtWriteOff, dsNew, myOrg, -1);
+    addPosition(2, Money::fromWhole(50), Money::fromWhole(75));
+    window->edComment->setText(QStringLiteral("бой"));
+    dialogs->answerMessage(Button::Yes);
+    window->acExecDocum->trigger();
+    EXPECT_EQ(documState(), 2);
+    EXPECT_EQ(frame.message(), QStringLiteral("Документ успешно оформлен!"));
+    EXPECT_EQ(window->DocumParam().DocumState, dsApproved);
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" - Оформлен")));
+    EXPECT_FALSE(isUnexecutedDocument(window->childIdentity()));
+    EXPECT_FALSE(window->pnHeader->isEnabled());
+    EXPECT_TRUE(window->btnExecDocum->isHidden());
+    EXPECT_TRUE(window->TreeView->isHidden());
+    EXPECT_FALSE(window->acAddToDocum->isVisible());
+    EXPECT_EQ(window->cdsDocum->rowCount(), 1); // shown as it was, not read again
+    const auto left = sysdba(QStringLiteral("select FAMOUNT from TSTORE where FID = :ID"), {{QStringLiteral("ID"), lot}});
+    EXPECT_EQ(left.rows.at(0).at(0).toDouble(), 8.0);
+
+    dialogs->clear();
+    window->acExecDocum->trigger();
+    window->acExecDocumExecute();
+    EXPECT_TRUE(dialogs->calls().empty());
+}
+
+// Another till's transaction holding the lot.
+class LotHolder {
+public:
+    LotHolder(const QString &path, qint64 lot)
+        : db_(connectTo(path, sysdbaParams(QStringLiteral("UTF8")))), tr_(*db_)
+    {
+        tr_.setParams(db::writingParams());
+        tr_.start();
+        db::Query q(*db_, tr_);
+        q.setSql(QStringLiteral("update TSTORE set FAMOUNT = FAMOUNT where FID = :ID"));
+        q.setParam(QStringLiteral("ID"), lot);
+        q.execute();
+    }
+    void release()
+    {
+        if (tr_.active())
+            tr_.commit();
+    }
+
+private:
+    std::unique_ptr<db::Database> db_;
+    db::Transaction tr_;
+};
+
+TEST_F(Documents, ExecutionWaitsForALotAnotherTillIsExecuting)
+{
+    open(dtWriteOff, dsNew, myOrg, -1);
+    addPosition(1, Money::fromWhole(50), Money::fromWhole(75));
+    window->edComment->setText(QStringLiteral("бой"));
+
+    // Released while the window keeps trying: executed, no fault shown.
+    LotHolder other(path, lot);
+    QTimer::singleShot(300, [&] { other.release(); });
+    const int errors = transCounters().errors;
+    dialogs->answerMessage(Button::Yes);
+    window->acExecDocum->trigger();
+    EXPECT_EQ(documState(), 2);
+    EXPECT_TRUE(dialogs->callsOf(Kind::Notify).empty());
+    EXPECT_GT(transCounters().errors, errors); // it was refused at least once on the way
+}
+
+TEST_F(Documents, ALotHeldTooLongIsReportedWithItsReasonAndOtherRefusalsAtOnce)
+{
+    open(dtWriteOff, dsNew, myOrg, -1);
+    addPosition(1, Money::fromWhole(50), Money::fromWhole(75));
+    window->edComment->setText(QStringLiteral("бой"));
+    {
+        LotHolder other(path, lot);
+        dialogs->answerMessage(Button::Yes).answerNotify(Button::Ok);
+        window->acExecDocum->trigger();
+        other.release();
+    }
+    ASSERT_EQ(dialogs->callsOf(Kind::Notify).size(), 1u);
+    EXPECT_EQ(dialogs->callsOf(Kind::Notify)[0].notifyKind, nkExecute);
+    EXPECT_TRUE(dialogs->callsOf(Kind::Notify)[0].text.contains(QStringLiteral("сейчас оформляется другим пользователем")));
+    EXPECT_EQ(frame.message(), QStringLiteral("Ошибка при оформлении документа!"));
+    EXPECT_EQ(window->DocumParam().DocumState, dsSaved);
+    EXPECT_EQ(documState(), 0);
+
+    // Not enough stock is final: one refusal, one rollback, shown at once.
+    addPosition(50, Money::fromWhole(50), Money::fromWhole(75));
+    dialogs->clear();
+    const int errors = transCounters().errors;
+    dialogs->answerMessage(Button::Yes).answerNotify(Button::Ok);
+    window->acExecDocum->trigger();
+    EXPECT_EQ(transCounters().errors, errors + 1);
+    ASSERT_EQ(dialogs->callsOf(Kind::Notify).size(), 1u);
+    EXPECT_FALSE(dialogs->callsOf(Kind::Notify)[0].text.contains(QStringLiteral("сейчас оформляется")));
+    EXPECT_EQ(documState(), 0);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// ---- the catalogue --------------------------------------------------------------
+
+class Catalogue : public DocumentTest {
+protected:
+    void openCatalogue() { open(dtCatalog, dsNone, -1, -1); }
+    QTreeWidgetItem *node(const QString &name) const
+    {
+        const auto found = window->TreeView->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    int rows() const { return window->cdsGoods->rowCount(); }
+    QString name(int row) const
+    {
+        return window->cdsGoods->value(row, QStringLiteral("VGOODSNAME")).toString();
+    }
+    int storedGroup(int goodsId)
+    {
+        return sysdba(QStringLiteral("select FGROUPID from TGOODS where FID = :ID"), {{QStringLiteral("ID"), goodsId}})
+            .rows.at(0)
+            .at(0)
+            .toInt();
+    }
+};
+
+TEST_F(Catalogue, GroupsAreCreatedRenamedHiddenRestoredAndMovedInPlace)
+{
+    openCatalogue();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Справочник: Номенклатура"));
+    EXPECT_TRUE(window->pnDocum->isHidden());
+    EXPECT_TRUE(window->pnHeader->isHidden());
+    QTreeWidgetItem *milk = node(QStringLiteral("Молочные"));
+    ASSERT_NE(milk, nullptr);
+    // The root can be neither renamed nor deleted.
+    EXPECT_FALSE(window->acEditGroup->isEnabled());
+
+    window->TreeView->setCurrentItem(milk);
+    EXPECT_EQ(rows(), 1);
+    EXPECT_TRUE(window->acEditGroup->isEnabled());
+    dialogs->answerInput(QStringLiteral("Сыры"));
+    window->acNewGroup->trigger();
+    QTreeWidgetItem *cheese = node(QStringLiteral("Сыры"));
+    ASSERT_NE(cheese, nullptr);
+    EXPECT_EQ(cheese->parent(), milk);
+    EXPECT_EQ(frame.message(), QStringLiteral("Каталог \"Сыры\" успешно создан!"));
+
+    window->TreeView->setCurrentItem(cheese);
+    dialogs->answerInput(QStringLiteral("Твёрдые сыры"));
+    window->acEditGroup->trigger();
+    EXPECT_EQ(dialogs->callsOf(Kind::Input).back().caption, QStringLiteral("Переименовать каталог"));
+    EXPECT_EQ(cheese->text(0), QStringLiteral("Твёрдые сыры"));
+    EXPECT_EQ(frame.message(), QStringLiteral("Каталог \"Твёрдые сыры\" успешно переименован!"));
+
+    dialogs->answerMessage(Button::Yes);
+    window->acDelGroup->trigger();
+    EXPECT_EQ(dialogs->callsOf(Kind::Message).back().text,
+              QStringLiteral("Вы действительно хотите удалить каталог \"Твёрдые сыры\" ?"));
+    EXPECT_TRUE(TfrmGoods::groupDeleted(cheese));
+    EXPECT_EQ(frame.message(), QStringLiteral("Каталог \"Твёрдые сыры\" успешно удалён!"));
+    // Restoring asks nothing; the next delete asks again.
+    dialogs->clear();
+    window->acDelGroup->trigger();
+    EXPECT_TRUE(dialogs->calls().empty());
+    EXPECT_FALSE(TfrmGoods::groupDeleted(cheese));
+    EXPECT_EQ(frame.message(), QStringLiteral("Каталог \"Твёрдые сыры\" успешно восстановлен!"));
+
+    const int cheeseId = TfrmGoods::groupId(cheese);
+    const auto stored = sysdba(QStringLiteral("select FGROUPNAME, FSTATE, FPARENTID from TGOODSGROUP where FID = :ID"),
+                               {{QStringLiteral("ID"), cheeseId}});
+    EXPECT_EQ(stored.rows.at(0).at(0).toString(), QStringLiteral("Твёрдые сыры"));
+    EXPECT_EQ(stored.rows.at(0).at(1).toInt(), 0);
+    EXPECT_EQ(stored.rows.at(0).at(2).toInt(), group);
+
+    // A group cannot go into its own descendant; it can go to the root.
+    EXPECT_FALSE(window->canDropGroupOn(milk, cheese));
+    EXPECT_FALSE(window->canDropGroupOn(milk, milk));
+    EXPECT_FALSE(window->dropGroup(milk, cheese));
+    dialogs->answerMessage(Button::Yes);
+    ASSERT_TRUE(window->dropGroup(cheese, window->rootNode()));
+    EXPECT_EQ(dialogs->callsOf(Kind::Message).back().text,
+              QStringLiteral("Переместить каталог \"Твёрдые сыры\" в \"Номенклатура\" ?"));
+    EXPECT_EQ(cheese->parent(), window->rootNode());
+    EXPECT_EQ(window->rootNode()->indexOfChild(cheese), window->rootNode()->childCount() - 1);
+    EXPECT_EQ(frame.message(), QStringLiteral("Каталог \"Твёрдые сыры\" перемещён в \"Номенклатура\""));
+    EXPECT_TRUE(sysdba(QStringLiteral("select FPARENTID from TGOODSGROUP where FID = :ID"),
+                       {{QStringLiteral("ID"), cheeseId}})
+                    .rows.at(0)
+                    .at(0)
+                    .isNull());
+}
+
+TEST_F(Catalogue, ItemsAreMadeInTheCardHiddenRestoredAndMovedByDrop)
+{
+    AppParam.DefUnits = unit;
+    AppParam.DefWarranty = warranty;
+    openCatalogue();
+    window->TreeView->setCurrentItem(node(QStringLiteral("Молочные")));
+    ASSERT_EQ(rows(), 1);
+
+    bool ticked = false;
+    int unitShown = -1;
+    onCard([&](TfrmGoodsEditor *card) {
+        ticked = card->chkPrint->isChecked();
+        unitShown = card->cboUnits->currentData().toInt();
+        EXPECT_EQ(card->windowTitle(), QStringLiteral("Создать новую позицию "));
+        card->edName->setText(QStringLiteral("Кефир"));
+        card->btnOK->click();
+    });
+    window->acNewItem->trigger();
+    EXPECT_TRUE(ticked);
+    EXPECT_EQ(unitShown, unit);
+    ASSERT_EQ(rows(), 2);
+    EXPECT_EQ(name(1), QStringLiteral("Кефир"));
+    EXPECT_EQ(window->cdsGoods->value(1, QStringLiteral("VUNIT")).toString(), QStringLiteral("шт."));
+    EXPECT_EQ(window->cdsGoods->value(1, QStringLiteral("VVIEW")).toInt(), 0);
+    EXPECT_EQ(frame.message(), QStringLiteral("Позиция \"Кефир\" успешно создана!"));
+    const int kefir = window->cdsGoods->value(1, QStringLiteral("VID")).toInt();
+    const auto card = sysdba(QStringLiteral("select FBARCODE, FPRINT, FUNITID, FWARRANTYID from TGOODS where FID = :ID"),
+                             {{QStringLiteral("ID"), kefir}});
+    EXPECT_EQ(card.rows.at(0).at(0).toString(), QStringLiteral("0"));
+    EXPECT_EQ(card.rows.at(0).at(1).toInt(), 1);
+    EXPECT_EQ(card.rows.at(0).at(3).toInt(), warranty);
+
+    // Edit reads the item's values into the card.
+    window->grdGoods->setCurrentRow(1);
+    QString nameShown;
+    onCard([&](TfrmGoodsEditor *c) {
+        nameShown = c->edName->text();
+        c->edName->setText(QStringLiteral("Кефир 1%"));
+        c->btnOK->click();
+    });
+    window->acEditItem->trigger();
+    EXPECT_EQ(nameShown, QStringLiteral("Кефир"));
+    EXPECT_EQ(name(1), QStringLiteral("Кефир 1%"));
+    EXPECT_EQ(frame.message(), QStringLiteral("Позиция \"Кефир 1%\" успешно изменена!"));
+
+    // Hide asks; restore does not.
+    dialogs->answerMessage(Button::Yes);
+    window->acDelItem->trigger();
+    EXPECT_EQ(dialogs->callsOf(Kind::Message).back().text,
+              QStringLiteral("Вы действительно хотите удалить(скрыть) позицию \"Кефир 1%\" ?"));
+    EXPECT_EQ(window->cdsGoods->value(1, QStringLiteral("VVIEW")).toInt(), 1);
+    EXPECT_EQ(frame.message(), QStringLiteral("Позиция \"Кефир 1%\" успешно удалена(скрыта)!"));
+    dialogs->clear();
+    window->acDelItem->trigger();
+    EXPECT_TRUE(dialogs->calls().empty());
+    EXPECT_EQ(window->cdsGoods->value(1, QStringLiteral("VSTATE")).toInt(), 0);
+    EXPECT_EQ(frame.message(), QStringLiteral("Позиция \"Кефир 1%\" успешно восстановлена!"));
+
+    // Dropped on the root: gone from the group's list and moved in the database.
+    ASSERT_TRUE(window->dropGoods(1, window->rootNode()));
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(frame.message(), QStringLiteral("Позиция \"Кефир 1%\" перенесена в \"Номенклатура\""));
+    EXPECT_EQ(storedGroup(kefir), 0);
+}
+
+TEST_F(Catalogue, ACardCancelledWritesNothingAndAPackIsNotCopied)
+{
+    openCatalogue();
+    window->TreeView->setCurrentItem(node(QStringLiteral("Молочные")));
+    const int before = rows();
+    onCard([](TfrmGoodsEditor *c) {
+        c->edName->setText(QStringLiteral("Сметана"));
+        c->btnCancel->click();
+    });
+    window->acNewService->trigger();
+    EXPECT_EQ(rows(), before);
+    EXPECT_EQ(sysdba(QStringLiteral("select count(*) from TGOODS where FGOODSNAME = 'Сметана'")).rows[0][0].toInt(), 0);
+
+    // A pack in the list: copying it explains why not.
+    window->cdsGoods->setValue(0, QStringLiteral("VTYPE"), 1);
+    window->grdGoods->setCurrentRow(0);
+    dialogs->answerMessage(Button::Ok);
+    window->acCopyItem->trigger();
+    EXPECT_EQ(dialogs->callsOf(Kind::Message).back().caption, QStringLiteral("Скопировать позицию"));
+    EXPECT_TRUE(dialogs->callsOf(Kind::Message).back().text.startsWith(QStringLiteral("Нельзя скопировать комплект.")));
+    EXPECT_EQ(rows(), before);
+}
+
+TEST_F(Catalogue, FindsByTheirModesAndAFindWithoutRowsDisablesTheItemActions)
+{
+    openCatalogue();
+    window->edFindItem->setText(QStringLiteral("нет такого"));
+    window->acFindItem->trigger();
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(frame.message(), QStringLiteral("Товар не найден: \"нет такого\""));
+    for (QAction *a : {window->acCopyItem, window->acEditItem, window->acDelItem, window->acCopyText})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_EQ(window->edFindItem->text(), QStringLiteral("нет такого"));
+
+    // Automatic: a short number is an item code; the box is cleared for it.
+    window->edFindItem->setText(QString::number(goods));
+    window->acFindItem->trigger();
+    ASSERT_EQ(rows(), 1);
+    EXPECT_EQ(name(0), QStringLiteral("Молоко"));
+    EXPECT_TRUE(window->acEditItem->isEnabled());
+    EXPECT_TRUE(window->edFindItem->text().isEmpty());
+
+    // A barcode stays automatic and finds by barcode; the box keeps it.
+    window->edFindItem->setText(QStringLiteral("4600000000017"));
+    window->acFindItem->trigger();
+    ASSERT_EQ(rows(), 1);
+    EXPECT_EQ(window->edFindItem->text(), QStringLiteral("4600000000017"));
+
+    // An empty text does nothing.
+    window->TreeView->setCurrentItem(window->rootNode());
+    const int listed = rows();
+    window->edFindItem->clear();
+    window->acFindItem->trigger();
+    EXPECT_EQ(rows(), listed);
+}
+
+TEST_F(Catalogue, AScaleLabelFindsItsItemAndCarriesTheWeight)
+{
+    scaleLabels() = ScaleLabels{true, {21}, 5, false};
+    openCatalogue();
+    // 21, item, 1250 g, check digit.
+    QString code = QStringLiteral("21%1%2").arg(goods, 5, 10, QLatin1Char('0')).arg(1250, 5, 10, QLatin1Char('0'));
+    code += QString::number(storedb::ean13CheckDigit(code));
+    window->GetBarCode(code);
+    ASSERT_EQ(rows(), 1);
+    EXPECT_EQ(window->cdsGoods->value(0, QStringLiteral("VID")).toInt(), goods);
+    ASSERT_TRUE(window->scannedLabel().has_value());
+    EXPECT_DOUBLE_EQ(window->scannedLabel()->weight, 1.25);
+
+    // An ordinary code is found by its barcode as before.
+    window->GetBarCode(QStringLiteral("4600000000017"));
+    ASSERT_EQ(rows(), 1);
+    EXPECT_FALSE(window->scannedLabel().has_value());
+    scaleLabels() = ScaleLabels{};
+}
+
+} // namespace
