@@ -204,16 +204,7 @@ bool gateRead(const std::function<void()> &work, TransKind kind)
 
 bool gateWrite(const std::function<void()> &work, NotifyKind failure)
 {
-    if (!TransControl(tkWriting, toStart))
-        return false;
-    try {
-        work();
-        TransControl(tkWriting, toFinish);
-        return true;
-    } catch (const db::DbError &e) {
-        failUnit(tkWriting, failure, e.message());
-        return false;
-    }
+    return gateWriteRetrying(work, failure, [](const QString &) { return false; }, 0);
 }
 
 bool gateWriteRetrying(const std::function<void()> &work, NotifyKind failure,
