@@ -28,6 +28,7 @@ class DocumentTest : public WindowTest {
 protected:
     void SetUp() override
     {
+        login = QStringLiteral("W_DOCUMENTS");
         WindowTest::SetUp();
         client::TDocumBar &bar = session->DBParam.DocumBar;
         bar = {true, true, true, true, true, true, true, true, true, true, true};
