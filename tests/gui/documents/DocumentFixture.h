@@ -59,11 +59,12 @@ protected:
         WindowTest::TearDown();
     }
 
-    void open(client::TDocumType type, client::TDocumState state, int person, int settlement)
+    void open(client::TDocumType type, client::TDocumState state, int person, int settlement, qint64 id = 0)
     {
         window = std::make_unique<client::TfrmGoods>(*session);
         client::TDocumParam p;
         p.DocumType = type;
+        p.DocumID = id;
         p.DocumState = state;
         p.PersonID = person;
         p.DocumDate = QDate::currentDate();

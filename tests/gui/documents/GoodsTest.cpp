@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QToolButton>
 
 using namespace velmar;
 using namespace velmar::client;
@@ -478,6 +479,122 @@ TEST_F(Catalogue, AScaleLabelFindsItsItemAndCarriesTheWeight)
     window->GetBarCode(QStringLiteral("4600000000017"));
     ASSERT_EQ(rows(), 1);
     EXPECT_FALSE(window->scannedLabel().has_value());
+    scaleLabels() = ScaleLabels{};
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Documents, PrintFormsFollowTheTypeAndANonCashSaleOffersItsOwn)
+{
+    setBlanks({{QStringLiteral("Накладная"), QStringLiteral("sale.fr3"), btSale},
+               {QStringLiteral("Ценник"), QStringLiteral("label.fr3"), btLabel},
+               {QStringLiteral("Чек"), QStringLiteral("check.fr3"), btCheck},
+               {QStringLiteral("Счёт"), QStringLiteral("invoice.fr3"), btNonCash},
+               {QStringLiteral("Договор"), QStringLiteral("contract.fr3"), btDocumContract}});
+    AppParam.DefBlankSale = 2;
+    AppParam.DefBlankNonCash = 3;
+    session->DBParam.GiveNonCash = true;
+    open(dtSale, dsNew, buyer, 0);
+    const auto items = [this] {
+        QStringList t;
+        for (int i = 0; i < window->cboPrint->count(); ++i)
+            t << window->cboPrint->itemText(i);
+        return t;
+    };
+    EXPECT_EQ(items(), (QStringList{QStringLiteral("   Накладная"), QStringLiteral("* Чек")}));
+    EXPECT_EQ(window->cboPrint->currentData().toInt(), 2);
+
+    window->cboSettlement->setCurrentIndex(window->cboSettlement->findData(2));
+    window->cboSettlementChange();
+    EXPECT_EQ(items(), (QStringList{QStringLiteral("   Накладная"), QStringLiteral("   Чек"), QStringLiteral("* Счёт"),
+                                    QStringLiteral("   Договор")}));
+    EXPECT_EQ(window->cboPrint->currentData().toInt(), 3);
+    setBlanks({});
+}
+
+TEST_F(Documents, DocumentsOpenedFromTheJournalShowTheirState)
+{
+    qint64 executed = 0, deleted = 0;
+    fill([&](storedb::StoreCalls &calls) {
+        executed = calls.newDocument(storedb::kWriteOff, userId);
+        calls.editTitle(1, executed, QDate::currentDate(), myOrg, QStringLiteral("бой"), 0, -1);
+        calls.addPosition(executed, storedb::kWriteOff, goods, 1, Money::fromWhole(50), Money(), Money::fromWhole(75),
+                          lot);
+        calls.execDocument(executed, myOrg, userId);
+        deleted = calls.newDocument(storedb::kSale, userId);
+        calls.editTitle(3, deleted, QDate::currentDate(), 0, QString(), 1, 0);
+    });
+
+    open(dtWriteOff, dsApproved, myOrg, -1, executed);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Списание ТМЦ №%1 - Оформлен").arg(executed));
+    EXPECT_EQ(window->cdsDocum->rowCount(), 1);
+    EXPECT_EQ(window->cboPerson->currentText(), QStringLiteral("   Магазин"));
+    EXPECT_TRUE(window->TreeView->isHidden());
+    EXPECT_TRUE(window->btnHideGoods->isHidden());
+    EXPECT_FALSE(window->acExecDocum->isEnabled());
+
+    open(dtSale, dsDeleted, buyer, 0, deleted);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Реализация товара №%1 - Удалён - Наличный расчет").arg(deleted));
+    EXPECT_EQ(window->cboPerson->count(), 0);
+    window->acExecDocum->trigger();
+    EXPECT_TRUE(dialogs->calls().empty());
+}
+
+TEST_F(Documents, TheRegisteredWindowOpensANewDocumentAndKeepsItsSettingsOnClosing)
+{
+    registerDocumentWindow();
+    AppParam.FindMethod = fiCode;
+    ChildRequest request;
+    request.kind = ChildKind::Document;
+    request.documParam = {dtSupply, 0, dsNew, supplier, QDate::currentDate(), QString(), -1};
+    std::unique_ptr<QWidget> w(ChildRegistry::instance().createWindow(request, *session, nullptr));
+    auto *goodsWindow = qobject_cast<TfrmGoods *>(w.get());
+    ASSERT_NE(goodsWindow, nullptr);
+    EXPECT_EQ(goodsWindow->DocumParam().DocumState, dsSaved);
+    EXPECT_EQ(goodsWindow->findImage(), fiCode);
+    goodsWindow->setFindImage(fiArticle);
+    goodsWindow->close();
+    EXPECT_EQ(AppParam.FindMethod, fiArticle);
+}
+
+TEST_F(Catalogue, AnExecutedPackIsDissolvedFromTheCatalogue)
+{
+    qint64 pack = 0;
+    fill([&](storedb::StoreCalls &calls) {
+        pack = calls.newDocument(storedb::kPack, userId);
+        calls.addPosition(pack, storedb::kPack, goods, 3, Money::fromWhole(50), Money(), Money::fromWhole(75), lot);
+        calls.execDocument(pack, myOrg, userId);
+    });
+    openCatalogue();
+    const int row = window->cdsGoods->find(QStringLiteral("VPACKID"), pack);
+    ASSERT_GE(row, 0);
+    window->grdGoods->setCurrentRow(row);
+    dialogs->answerMessage(Button::Yes).answerMessage(Button::Yes);
+    window->acDelItem->trigger();
+    EXPECT_EQ(frame.message(), QStringLiteral("Комплект успешно расформирован!"));
+    EXPECT_EQ(window->cdsGoods->value(row, QStringLiteral("VSTATE")).toInt(), 1);
+    EXPECT_EQ(window->cdsGoods->value(row, QStringLiteral("VAMOUNT")).toString(), QStringLiteral("0"));
+    const auto back = sysdba(QStringLiteral("select FAMOUNT from TSTORE where FID = :ID"), {{QStringLiteral("ID"), lot}});
+    EXPECT_EQ(back.rows.at(0).at(0).toDouble(), 10.0);
+
+    // A dissolved pack stays dissolved.
+    dialogs->answerMessage(Button::Ok);
+    window->acDelItem->trigger();
+    EXPECT_EQ(dialogs->callsOf(Kind::Message).back().text, QStringLiteral("Удалённый комлект восстановлению не подлежит!"));
+}
+
+TEST_F(Catalogue, TheScaleSettingIsKeptBetweenRuns)
+{
+    scaleLabels() = ScaleLabels{true, {21, 22}, 6, true};
+    SaveScaleLabels();
+    scaleLabels() = ScaleLabels{};
+    LoadScaleLabels();
+    EXPECT_TRUE(scaleLabels().enabled);
+    EXPECT_EQ(scaleLabels().prefixes, (QList<int>{21, 22}));
+    EXPECT_EQ(scaleLabels().codeDigits, 6);
+    EXPECT_TRUE(scaleLabels().priceValue);
     scaleLabels() = ScaleLabels{};
 }
 
