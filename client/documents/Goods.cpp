@@ -1145,10 +1145,7 @@ void TfrmGoods::applyTypeSetup(const TDocumParam &value)
 {
     const TDocumType type = value.DocumType;
     const TypeSetup setup = typeSetup(type, value.SettlementType);
-    if (setup.documentWindow)
-        setWindowIcon(icon(QLatin1String(typePicture(type))));
-    else
-        setWindowIcon(icon(QLatin1String(typePicture(type))));
+    setWindowIcon(icon(QLatin1String(typePicture(type))));
     if (FDocumParam.DocumState != dsApproved && value.DocumState != dsApproved)
         acAddToDocum->setVisible(setup.documentWindow);
     cboSettlement->setVisible(setup.settlementShown);
@@ -1538,11 +1535,21 @@ bool TfrmGoods::ExecDocument()
         nkExecute, isLotBusy, kLotBusyPatienceMs);
 }
 
+void TfrmGoods::showEvent(QShowEvent *event)
+{
+    shown_ = true;
+    QWidget::showEvent(event);
+}
+
 void TfrmGoods::closeEvent(QCloseEvent *event)
 {
-    AppParam.DocumTreeWidth = TreeView->width();
-    if (!hidden_ && pnDocum->isVisible())
-        AppParam.DocumTableHeight = pnDocum->height();
+    // Sizes of a window never laid out on screen are not the user's.
+    if (shown_) {
+        if (!hidden_)
+            AppParam.DocumTreeWidth = splTree->sizes().value(0);
+        if (!hidden_ && !pnDocum->isHidden())
+            AppParam.DocumTableHeight = splDocum->sizes().value(1);
+    }
     AppParam.FindMethod = std::int8_t(findImage_);
     QWidget::closeEvent(event);
 }

@@ -151,6 +151,7 @@ public:
     QToolButton *btnImptExpt;
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -187,6 +188,7 @@ private:
     bool commentChanged_ = false;
     bool approvedLaidOut_ = false;
     bool hidden_ = false;
+    bool shown_ = false;
     int rememberedDocumHeight_ = 0;
     int findImage_ = fiAuto;
     qint64 contentDocumId_ = 0;
