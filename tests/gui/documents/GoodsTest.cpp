@@ -2,7 +2,10 @@
 #include "client/documents/DocumTypes.h"
 #include "tests/gui/documents/DocumentFixture.h"
 
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QGroupBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -596,6 +599,39 @@ TEST_F(Catalogue, TheScaleSettingIsKeptBetweenRuns)
     EXPECT_EQ(scaleLabels().codeDigits, 6);
     EXPECT_TRUE(scaleLabels().priceValue);
     scaleLabels() = ScaleLabels{};
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Catalogue, AGoodsRowDroppedOnAGroupNodeMovesTheItem)
+{
+    openCatalogue();
+    window->resize(900, 600);
+    window->show();
+    QTreeWidgetItem *milk = node(QStringLiteral("Молочные"));
+    ASSERT_NE(milk, nullptr);
+    const int before = rows(); // the root's goods: none yet
+    window->TreeView->setCurrentItem(milk);
+    ASSERT_EQ(rows(), 1);
+
+    // What the goods grid puts on a drag: the row number.
+    QMimeData mime;
+    mime.setData(QStringLiteral("application/x-velmar-goods-row"), QByteArray("0"));
+    const QPoint at = window->TreeView->visualItemRect(window->rootNode()).center();
+    QDragEnterEvent enter(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window->TreeView->viewport(), &enter);
+    QDragMoveEvent move(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window->TreeView->viewport(), &move);
+    EXPECT_TRUE(move.isAccepted());
+    QDropEvent drop(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window->TreeView->viewport(), &drop);
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(storedGroup(goods), 0);
+    EXPECT_EQ(frame.message(), QStringLiteral("Позиция \"Молоко\" перенесена в \"Номенклатура\""));
+    window->TreeView->setCurrentItem(window->rootNode());
+    EXPECT_EQ(rows(), before + 1);
 }
 
 } // namespace
