@@ -371,13 +371,8 @@ void TfrmGoods::buildCatalogue()
     grdGoods->setReadOnly(true);
     grdGoods->view()->installEventFilter(this);
     grdGoods->view()->viewport()->installEventFilter(this);
-    connect(grdGoods, &widgets::TDataGrid::activated, this, [this](int) {
-        // Enter and a double click hand the item on; the catalogue has nowhere to hand it.
-        if (FDocumParam.DocumType == dtPrintLabel)
-            acAddToList->trigger();
-        else if (FDocumParam.DocumType != dtCatalog)
-            acAddToDocum->trigger();
-    });
+    // Enter and a double click hand the item on (the catalogue has nowhere to hand it).
+    connect(grdGoods, &widgets::TDataGrid::activated, this, [this](int) { addFoundItem(); });
 
     pmGoods = new QMenu(this);
     pmGoods->setObjectName(QStringLiteral("pmGoods"));

@@ -635,3 +635,37 @@ TEST_F(Catalogue, AGoodsRowDroppedOnAGroupNodeMovesTheItem)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Documents, AScannedOrActivatedItemIsHandedToTheDocumentOnlyWhileItTakesGoods)
+{
+    open(dtWriteOff, dsNew, myOrg, -1);
+    QSignalSpy added(window->acAddToDocum, &QAction::triggered);
+    window->GetBarCode(QStringLiteral("4600000000017"));
+    EXPECT_EQ(added.count(), 1);
+    Q_EMIT window->grdGoods->activated(0);
+    EXPECT_EQ(added.count(), 2);
+    window->GetBarCode(QStringLiteral("4600000000000"));
+    EXPECT_EQ(added.count(), 2);
+    EXPECT_EQ(frame.message(), QStringLiteral("Товар не найден: \"4600000000000\""));
+
+    // Executed: the list still finds, nothing is added.
+    addPosition(1, Money::fromWhole(50), Money::fromWhole(75));
+    window->edComment->setText(QStringLiteral("бой"));
+    dialogs->answerMessage(Button::Yes);
+    window->acExecDocum->trigger();
+    ASSERT_EQ(window->DocumParam().DocumState, dsApproved);
+    window->GetBarCode(QStringLiteral("4600000000017"));
+    Q_EMIT window->grdGoods->activated(0);
+    EXPECT_EQ(added.count(), 2);
+
+    // The catalogue takes nothing.
+    open(dtCatalog, dsNone, -1, -1);
+    QSignalSpy catalogue(window->acAddToDocum, &QAction::triggered);
+    window->GetBarCode(QStringLiteral("4600000000017"));
+    Q_EMIT window->grdGoods->activated(0);
+    EXPECT_EQ(catalogue.count(), 0);
+}
+
+} // namespace
