@@ -669,3 +669,37 @@ TEST_F(Documents, AScannedOrActivatedItemIsHandedToTheDocumentOnlyWhileItTakesGo
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Documents, EachKindOfWindowShowsItsParts)
+{
+    session->DBParam.Discount = 5;
+    const struct {
+        TDocumType type;
+        TDocumState state;
+        bool header, settlement, document, execute, addToDocum, addToList, discount;
+    } cases[] = {
+        {dtCatalog, dsNone, false, false, false, false, false, false, false},
+        {dtPrintLabel, dsNone, false, false, true, false, false, true, false},
+        {dtSale, dsNew, true, true, true, true, true, false, true},
+        {dtReturn, dsNew, true, true, true, true, true, false, false},
+        {dtSupply, dsNew, true, false, true, true, true, false, false},
+        {dtSample, dsNew, true, false, true, true, true, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.type));
+        open(c.type, c.state, -1, c.settlement ? 0 : -1);
+        EXPECT_EQ(window->windowTitle().startsWith(DocumTypeName(c.type)), true);
+        EXPECT_EQ(window->pnHeader->isVisibleTo(window.get()), c.header);
+        EXPECT_EQ(window->cboSettlement->isVisibleTo(window.get()), c.settlement);
+        EXPECT_EQ(window->pnDocum->isVisibleTo(window.get()), c.document);
+        EXPECT_EQ(window->btnExecDocum->isVisibleTo(window.get()), c.execute);
+        EXPECT_EQ(window->acExecDocum->isEnabled(), c.execute);
+        EXPECT_EQ(window->acAddToDocum->isVisible(), c.addToDocum);
+        EXPECT_EQ(window->acAddToList->isVisible(), c.addToList);
+        EXPECT_EQ(window->btnDiscount->isVisibleTo(window.get()), c.discount);
+    }
+}
+
+} // namespace
