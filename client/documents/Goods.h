@@ -53,6 +53,8 @@ public:
     // number of rows, or -1 when the list could not be read.
     int LoadGoods(int code, const QString &text);
     void SetItemActionsDisabled(bool flag);
+    // The goods list's current row, -1 when none: what the add actions take.
+    int currentGoodsRow() const;
     // The group id of a tree node (0 for the root).
     static int groupId(const QTreeWidgetItem *node);
     static bool groupDeleted(const QTreeWidgetItem *node);
@@ -167,7 +169,6 @@ private:
     void fillPrintForms(const TDocumParam &value);
     void approvedLayout();
     QAction *mainAction(const char *name) const;
-    int currentGoodsRow() const;
     int selectedPersonId() const;
     void appendItem(int row, int id, int type, const TGoodsParam &p, bool insert);
     bool addFoundItem();
