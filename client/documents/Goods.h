@@ -195,7 +195,6 @@ private:
     qint64 contentDocumId_ = 0;
     std::optional<ScaleLabel> scannedLabel_;
     QPoint dragStart_;
-    QTreeWidgetItem *draggedNode_ = nullptr;
 };
 
 // Registers the window for the main window's documents, catalogue and price labels.
