@@ -630,7 +630,7 @@ QAction *TfrmGoods::mainAction(const char *name) const
 {
     SessionFrame *frame = session_.frame();
     QWidget *main = frame ? frame->mainWindow() : nullptr;
-    return main ? main->findChild<QAction *>(QLatin1String(name)) : nullptr;
+    return main ? main->findChild<QAction *>(QLatin1String(name), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
 ChildIdentity TfrmGoods::childIdentity() const

@@ -703,3 +703,50 @@ TEST_F(Documents, EachKindOfWindowShowsItsParts)
 }
 
 } // namespace
+
+namespace {
+
+// A main window with the actions the document window looks up by name.
+class FrameWithMain : public RecordingFrame {
+public:
+    FrameWithMain()
+    {
+        for (const char *name : {"acBuyers", "acReportSale", "acReportMove"}) {
+            auto *a = new QAction(&main);
+            a->setObjectName(QLatin1String(name));
+        }
+    }
+    QWidget *mainWindow() override { return &main; }
+    QAction *action(const char *name) { return main.findChild<QAction *>(QLatin1String(name)); }
+    QWidget main;
+};
+
+TEST_F(Documents, TheCounterpartyBookAndTheReportsFollowTheMainWindowsActions)
+{
+    FrameWithMain withMain;
+    withMain.action("acReportMove")->setVisible(false);
+    session->setFrame(&withMain);
+    open(dtSale, dsNew, buyer, 0);
+    EXPECT_TRUE(window->acReportSale->isVisible());
+    EXPECT_FALSE(window->acReportMove->isVisible());
+    EXPECT_FALSE(window->acReportSale->isEnabled()); // the reports are not in the client yet
+
+    QSignalSpy opened(withMain.action("acBuyers"), &QAction::triggered);
+    window->updatePersonMenu();
+    ASSERT_TRUE(window->acPerson->isEnabled());
+    window->acPerson->trigger();
+    EXPECT_EQ(opened.count(), 1);
+    withMain.action("acBuyers")->setVisible(false);
+    window->updatePersonMenu();
+    EXPECT_FALSE(window->acPerson->isEnabled());
+
+    // Busy: the main window takes no input until the execution is over.
+    window->SetBusy(true);
+    EXPECT_FALSE(withMain.main.isEnabled());
+    window->SetBusy(false);
+    EXPECT_TRUE(withMain.main.isEnabled());
+    window.reset();
+    session->setFrame(&frame);
+}
+
+} // namespace
