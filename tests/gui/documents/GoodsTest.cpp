@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
 
 using namespace velmar;
@@ -747,6 +748,31 @@ TEST_F(Documents, TheCounterpartyBookAndTheReportsFollowTheMainWindowsActions)
     EXPECT_TRUE(withMain.main.isEnabled());
     window.reset();
     session->setFrame(&frame);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Catalogue, CtrlArrowsMoveBetweenTheTreeAndTheLists)
+{
+    open(dtSale, dsNew, buyer, 0);
+    window->resize(900, 600);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QWidget *goodsView = window->grdGoods->view();
+    QWidget *documView = window->grdDocum->view();
+    goodsView->setFocus();
+    QTest::keyClick(goodsView, Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_TRUE(window->TreeView->hasFocus());
+    QTest::keyClick(window->TreeView, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_TRUE(goodsView->hasFocus());
+    QTest::keyClick(goodsView, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_TRUE(documView->hasFocus());
+    window->TreeView->setFocus();
+    QTest::keyClick(window->TreeView, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_TRUE(documView->hasFocus());
 }
 
 } // namespace
