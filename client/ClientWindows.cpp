@@ -1,6 +1,7 @@
 #include "client/ClientWindows.h"
 
 #include "client/core/About.h"
+#include "client/core/Scanner.h"
 #include "client/core/SettingsDialog.h"
 #include "client/references/Person.h"
 #include "client/reports/Blanks.h"
@@ -15,6 +16,7 @@ void registerClientWindows()
     registerSettingsDialog();
     registerAboutBox();
     registerPrintForms();
+    registerBarcodeScanner();
 }
 
 } // namespace velmar::client
