@@ -713,6 +713,9 @@ void TfrmMain::GetBarCode(const QString &barCode)
     const QString code = cleanBarCode(barCode);
     if (code.isEmpty())
         return; // the tail of a CR LF ending, or noise: nothing was scanned
+    // Behind the lock screen no window may act on a scan.
+    if (locking_ || closed_)
+        return;
     if (TBarCodeTarget *card = openGoodsCard()) {
         card->GetBarCode(code);
         return;

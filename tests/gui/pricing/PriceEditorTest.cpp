@@ -1,5 +1,6 @@
 #include "client/documents/PriceEditor.h"
 #include "client/core/Pictures.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -10,13 +11,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 using namespace velmar::client;
 using velmar::widgets::TNumericEdit;
