@@ -292,6 +292,16 @@ void TNumericEdit::keyPressEvent(QKeyEvent *event)
         event->accept();
 }
 
+void TNumericEdit::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    // Entered from the keyboard or with its window, the field is ready to be
+    // typed over; a click places the caret instead.
+    const Qt::FocusReason reason = event->reason();
+    if (reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason)
+        selectAll();
+}
+
 void TNumericEdit::focusOutEvent(QFocusEvent *event)
 {
     const QString exited = rules_.exitText(text());

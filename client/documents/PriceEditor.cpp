@@ -226,7 +226,7 @@ void TfrmPriceEditor::configure()
     case dtSupply:
         lblUseRounding->show();
         gbRetail->hide();
-        edAmount->setEnabled(!service);
+        gbAmount->setEnabled(!service);
         percentFromNewPrice();
         break;
     case dtSale:
@@ -252,14 +252,14 @@ void TfrmPriceEditor::configure()
         showStock();
         gbPurch->hide();
         gbPercent->hide();
-        edAmount->setEnabled(!service);
+        gbAmount->setEnabled(!service);
         break;
     case dtWriteOff:
         showStock();
         gbPurch->hide();
         gbPercent->hide();
         gbNewPrice->hide();
-        edAmount->setEnabled(!service);
+        gbAmount->setEnabled(!service);
         break;
     case dtPack:
     case dtSample:
@@ -274,6 +274,13 @@ void TfrmPriceEditor::configure()
     // The sum as the boxes now shown make it.
     recalcSumm();
     adaptWidth();
+    // The first field that takes input has the focus when the editor shows.
+    for (QWidget *field : {static_cast<QWidget *>(edAmount), static_cast<QWidget *>(edNewPrice)}) {
+        if (field->isEnabledTo(this) && !field->isHidden() && !field->parentWidget()->isHidden()) {
+            field->setFocus();
+            break;
+        }
+    }
 }
 
 void TfrmPriceEditor::adaptWidth()

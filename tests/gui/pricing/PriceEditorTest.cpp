@@ -188,9 +188,13 @@ TEST_F(PriceEditor, SaleWithoutTheRightOrDiscountShowsTheLotsPrice)
     param.Retails = {{11, 3, m("150"), m("200")}, {12, 5, m("160"), m("210")}};
     TfrmPriceEditor &w = open(dtSale, param);
     EXPECT_FALSE(w.imgDiscount->isVisible());
+    ASSERT_TRUE(w.edAmount->hasFocus());
+    QTest::keyClicks(w.edAmount, QStringLiteral("2"));
+    EXPECT_EQ(w.edAmount->text(), QStringLiteral("2,000")) << "the amount is typed over at once";
+    EXPECT_EQ(w.edSumm->text(), QStringLiteral("400,00"));
     w.cboRetail->setCurrentIndex(1);
     EXPECT_EQ(w.lblAmount->text(), QStringLiteral("5"));
-    EXPECT_EQ(w.edSumm->text(), QStringLiteral("210,00"));
+    EXPECT_EQ(w.edSumm->text(), QStringLiteral("420,00"));
     w.btnOK->click();
     EXPECT_EQ(w.result(), QDialog::Accepted);
     const TPriceParam p = readBack();
@@ -250,7 +254,8 @@ TEST_F(PriceEditor, AServiceInASupplyHasNoPurchaseAndAFixedAmount)
     EXPECT_TRUE(w.gbPurch->isHidden());
     EXPECT_TRUE(w.gbPercent->isHidden());
     EXPECT_FALSE(w.edAmount->isEnabled());
-    EXPECT_FALSE(w.gbNewPrice->isHidden());
+    EXPECT_FALSE(w.btnAmountInc->isEnabled());
+    EXPECT_TRUE(w.edNewPrice->hasFocus());
 }
 
 TEST_F(PriceEditor, CancelReturnsCancelAndTheFieldsComeBackAllTheSame)
