@@ -209,9 +209,12 @@ void TBarCodeThread::run()
     BarCodeFramer framer;
     char buffer[512];
     pollfd fds[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    // Without its wake-up pipe (no descriptors left) the wait looks at the stop now and then.
+    const int timeout = wake_[0] < 0 ? 250 : -1;
     for (;;) {
         fds[0].revents = fds[1].revents = 0;
-        if (::poll(fds, 2, -1) < 0) {
+        const int ready = ::poll(fds, 2, timeout);
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             fail(QStringLiteral("poll ") + portName_);
@@ -219,6 +222,12 @@ void TBarCodeThread::run()
         }
         if (fds[1].revents != 0)
             break;
+        if (ready == 0) {
+            std::lock_guard lock(shared->mutex);
+            if (shared->stopping)
+                break;
+            continue;
+        }
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
