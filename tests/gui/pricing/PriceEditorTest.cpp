@@ -195,8 +195,9 @@ TEST_F(PriceEditor, SaleWithoutTheRightOrDiscountShowsTheLotsPrice)
     w.cboRetail->setCurrentIndex(1);
     EXPECT_EQ(w.lblAmount->text(), QStringLiteral("5"));
     EXPECT_EQ(w.edSumm->text(), QStringLiteral("420,00"));
-    w.btnOK->click();
-    EXPECT_EQ(w.result(), QDialog::Accepted);
+    ASSERT_TRUE(w.edAmount->hasFocus());
+    QTest::keyClick(w.edAmount, Qt::Key_Return);
+    EXPECT_EQ(w.result(), QDialog::Accepted) << "Enter in a field is OK";
     const TPriceParam p = readBack();
     EXPECT_EQ(p.CurrRetail, 1);
     EXPECT_EQ(p.Purch, m("160"));
