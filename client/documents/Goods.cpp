@@ -43,7 +43,7 @@ namespace velmar::client {
 
 namespace {
 
-const QString kGoodsRowMime = QStringLiteral("application/x-velmar-goods-row");
+const QString kGoodsRowMime = TfrmGoods::goodsRowMime();
 const QString kGroupMime = QStringLiteral("application/x-velmar-group");
 constexpr int kIdRole = Qt::UserRole;
 constexpr int kImageRole = Qt::UserRole + 1;
@@ -197,6 +197,7 @@ TfrmGoods::TfrmGoods(ClientSession &session, QWidget *parent) : QWidget(parent),
     buildCatalogue();
     buildHeader();
     buildDocument();
+    buildContent();
 
     splDocum = new QSplitter(Qt::Vertical);
     splDocum->setObjectName(QStringLiteral("splDocum"));
@@ -872,10 +873,12 @@ bool TfrmGoods::addFoundItem()
 void TfrmGoods::GetBarCode(const QString &barCode)
 {
     scannedLabel_ = parseScaleLabel(scaleLabels(), barCode);
+    scanning_ = true;
     if (scannedLabel_)
         LoadGoods(fcCode, QString::number(scannedLabel_->goodsId));
     else
         LoadGoods(fcBarCode, barCode);
+    scanning_ = false;
 }
 
 void TfrmGoods::SetItemActionsDisabled(bool flag)
@@ -1086,8 +1089,15 @@ bool TfrmGoods::dropGoods(int row, QTreeWidgetItem *target)
     return true;
 }
 
+QString TfrmGoods::goodsRowMime()
+{
+    return QStringLiteral("application/x-velmar-goods-row");
+}
+
 bool TfrmGoods::eventFilter(QObject *watched, QEvent *event)
 {
+    if (contentEvent(watched, event))
+        return true;
     if (watched == grdGoods->view()->viewport()) {
         if (event->type() == QEvent::MouseButtonPress) {
             auto *e = static_cast<QMouseEvent *>(event);
@@ -1162,6 +1172,7 @@ void TfrmGoods::applyTypeSetup(const TDocumParam &value)
         acDelFromList->setVisible(true);
         btnExecDocum->setVisible(false);
         bvlExecDocum->setVisible(false);
+        setupLabelGrid();
     }
     if (catalogue || labels || value.DocumState == dsNone)
         acExecDocum->setEnabled(false);

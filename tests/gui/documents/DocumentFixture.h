@@ -7,6 +7,7 @@
 #include "client/documents/DocumTypes.h"
 #include "client/documents/Goods.h"
 #include "client/documents/GoodsEditor.h"
+#include "client/documents/PriceEditor.h"
 #include "tests/gui/references/WindowFixture.h"
 #include "widgets/DataGrid.h"
 #include "widgets/ListModel.h"
@@ -111,6 +112,24 @@ protected:
             else
                 ADD_FAILURE() << "the goods card did not open";
         });
+    }
+
+    // Runs `drive` on the price editor as soon as it is shown modally; it
+    // must close it (btnOK or btnCancel).
+    static void onEditor(std::function<void(client::TfrmPriceEditor *)> drive, int tries = 200)
+    {
+        QTimer::singleShot(10, [drive, tries] {
+            if (auto *editor = qobject_cast<client::TfrmPriceEditor *>(QApplication::activeModalWidget()))
+                drive(editor);
+            else if (tries > 0)
+                onEditor(drive, tries - 1);
+            else
+                ADD_FAILURE() << "the price editor did not open";
+        });
+    }
+    static void cancelEditor()
+    {
+        onEditor([](client::TfrmPriceEditor *e) { e->btnCancel->click(); });
     }
 
     int unit = 0, warranty = 0, supplier = 0, buyer = 0, buyer2 = 0, myOrg = 0, group = 0, goods = 0;
