@@ -76,14 +76,19 @@ void TfrmGoods::buildContent()
 {
     acShowPack = new QAction(s("Просмотр"), this);
     acShowPack->setObjectName(QStringLiteral("acShowPack"));
-    acShowPack->setVisible(false);
-    pmGoods->insertAction(pmGoods->actions().value(1), acShowPack);
+    acShowSample = new QAction(s("Просмотр"), this);
+    acShowSample->setObjectName(QStringLiteral("acShowSample"));
+    for (QAction *a : {acShowPack, acShowSample}) {
+        a->setVisible(false);
+        pmGoods->insertAction(pmGoods->actions().value(1), a);
+        connect(a, &QAction::triggered, this, &TfrmGoods::acShowPackExecute);
+    }
     connect(pmGoods, &QMenu::aboutToShow, this, [this] {
         const int row = currentGoodsRow();
         const int type = row < 0 ? -1 : cdsGoods->value(row, fTYPE).toInt();
-        acShowPack->setVisible(type == store::kPackItem || type == store::kTemplate);
+        acShowPack->setVisible(type == store::kPackItem);
+        acShowSample->setVisible(type == store::kTemplate);
     });
-    connect(acShowPack, &QAction::triggered, this, &TfrmGoods::acShowPackExecute);
 
     connect(acAddToDocum, &QAction::triggered, this, &TfrmGoods::acAddToDocumExecute);
     connect(acEditRecord, &QAction::triggered, this, &TfrmGoods::acEditRecordExecute);

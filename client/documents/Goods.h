@@ -141,7 +141,8 @@ public:
     QAction *acPerson;
     QAction *acPrint;
     QAction *acExecDocum;
-    QAction *acShowPack;
+    QAction *acShowPack;   // the goods of a pack row
+    QAction *acShowSample; // the goods of a template row
 
     TChildTopBar *tbManage;
     QLineEdit *edFindItem;

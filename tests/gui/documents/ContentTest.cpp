@@ -342,6 +342,33 @@ TEST_F(Content, AGoodsRowDroppedOnTheDocumentGridIsAdded)
     EXPECT_EQ(window->cdsDocum->rowCount(), 1);
 }
 
+TEST_F(Content, AScannedScaleLabelOpensTheEditorWithItsWeightOrItsPriceAsTheAmount)
+{
+    const struct {
+        bool priceValue;
+        int value; // grams, or hundredths of the price
+        double amount;
+    } cases[] = {{false, 1250, 1.25}, {true, 15000, 2.0}}; // the lot sells at 75
+    open(dtSale, dsNew, buyer, 0);
+    for (const auto &c : cases) {
+        scaleLabels() = ScaleLabels{true, {21}, 5, c.priceValue};
+        QString code =
+            QStringLiteral("21%1%2").arg(goods, 5, 10, QLatin1Char('0')).arg(c.value, 5, 10, QLatin1Char('0'));
+        code += QString::number(storedb::ean13CheckDigit(code));
+        okEditor();
+        window->GetBarCode(code);
+        ASSERT_GE(window->cdsDocum->rowCount(), 1);
+        EXPECT_DOUBLE_EQ(cell(window->cdsDocum->rowCount() - 1, "VAMOUNT").toDouble(), c.amount) << c.value;
+    }
+    scaleLabels() = ScaleLabels{};
+
+    // An item picked by hand afterwards starts at 1 again.
+    pickItem(goods);
+    okEditor();
+    window->acAddToDocum->trigger();
+    EXPECT_DOUBLE_EQ(cell(window->cdsDocum->rowCount() - 1, "VAMOUNT").toDouble(), 1);
+}
+
 TEST(ContentRules, AScaleLabelGivesItsWeightOrItsPriceOverTheUnitPrice)
 {
     ScaleLabel weight;
