@@ -23,36 +23,15 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <dlfcn.h>
 #include <memory>
-#include <sys/socket.h>
 
 using namespace velmar;
 using db::Money;
 
 namespace {
 
-// Every request the client library sends goes out through send(); counting
-// them gives the round trips of an operation.
-std::atomic<long long> sends{0};
-
-} // namespace
-
-extern "C" ssize_t send(int fd, const void *buf, size_t n, int flags)
-{
-    using Send = ssize_t (*)(int, const void *, size_t, int);
-    static const Send real = reinterpret_cast<Send>(dlsym(RTLD_NEXT, "send"));
-    sends.fetch_add(1, std::memory_order_relaxed);
-    return real(fd, buf, n, flags);
-}
-
-namespace {
-
-constexpr int kDefaultGoods = 200000;
-constexpr int kDefaultDocuments = 2000;
 constexpr int kSalePositions = 100;
 constexpr int kSupplyPositions = 1000;
 
@@ -75,31 +54,11 @@ struct Fixture {
 
     void setUp()
     {
-        const auto found = fbserver::testServer();
-        if (!found)
-            throw std::runtime_error("no private server: set VELMAR_TEST_SERVER_ROOT to a running one");
-        const fbserver::ServerInfo server = *found;
-        const int goods = bench::envCount("VELMAR_BENCH_GOODS", kDefaultGoods);
-        const int documents = bench::envCount("VELMAR_BENCH_DOCUMENTS", kDefaultDocuments);
-        const QDir root(server.root);
-        root.mkpath(QStringLiteral("benchdata"));
-        root.mkpath(QStringLiteral("scratch"));
-        const QString cachePath =
-            root.filePath(QStringLiteral("benchdata/store_g%1_d%2.fdb").arg(goods).arg(documents));
-        bench::ensureSeededStore(server, cachePath, goods, documents, say);
-        workPath = root.filePath(
-            QStringLiteral("scratch/content_bench_%1.fdb").arg(QCoreApplication::applicationPid()));
-        QFile::remove(workPath);
-        if (!QFile::copy(cachePath, workPath))
-            throw std::runtime_error("cannot copy the cached database to " + workPath.toStdString());
-
+        const bench::WorkingStore store = bench::seededWorkingCopy(QStringLiteral("content_bench"), say);
+        workPath = store.path;
         client::initClientResources();
         session = std::make_unique<client::ClientSession>();
-        db::Database &db = session->database();
-        db.setDatabaseName(server.databaseName(workPath));
-        db.setParams({QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=") + server.password,
-                      QStringLiteral("lc_ctype=WIN1251")});
-        db.connect();
+        bench::connectSysdba(session->database(), store);
         prepareData();
         session->DBParam.UserID = userId;
         session->DBParam.DocumBar = {true, true, true, true, true, true, true, true, true, true, true};
@@ -207,13 +166,35 @@ void ScanToPosition(benchmark::State &state)
     long long trips = 0;
     const int before = w.cdsDocum->rowCount();
     for (auto _ : state) {
-        const long long at = sends.load();
+        const long long at = bench::sentRequests();
         scan();
-        trips += sends.load() - at;
+        trips += bench::sentRequests() - at;
     }
     if (w.cdsDocum->rowCount() - before != int(state.iterations())) {
         state.SkipWithError("a scan did not reach the document");
         return;
+    }
+    state.counters["round_trips"] = benchmark::Counter(double(trips), benchmark::Counter::kAvgIterations);
+}
+
+// The position's write alone (its statement and the commit), to set the scan's time against.
+void WritePosition(benchmark::State &state)
+{
+    client::TfrmGoods &w = *fixture->sale;
+    client::TContentParam c;
+    c.GoodsID = w.cdsDocum->value(0, QStringLiteral("VGOODSID")).toInt();
+    c.Amount = 1;
+    c.Purch = w.cdsDocum->value(0, QStringLiteral("VPURCH")).toMoney();
+    c.Retail = w.cdsDocum->value(0, QStringLiteral("VRETAIL")).toMoney();
+    c.StoreID = w.cdsDocum->value(0, QStringLiteral("VSTOREID")).toInt64();
+    long long trips = 0;
+    for (auto _ : state) {
+        const long long at = bench::sentRequests();
+        if (w.EditContent(c, client::ContentAction::Add, -1) <= 0) {
+            state.SkipWithError("the position was not written");
+            return;
+        }
+        trips += bench::sentRequests() - at;
     }
     state.counters["round_trips"] = benchmark::Counter(double(trips), benchmark::Counter::kAvgIterations);
 }
@@ -276,27 +257,20 @@ const int scanRuns = bench::envCount("VELMAR_BENCH_SCANS", 30);
 const int execRuns = bench::envCount("VELMAR_BENCH_EXECUTIONS", 10);
 
 // Each repetition is one operation, so median and p95 are over operations.
-BENCHMARK(ScanToPosition)
-    ->Iterations(1)
-    ->Repetitions(scanRuns)
-    ->ComputeStatistics("p95", p95)
-    ->ReportAggregatesOnly(true)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(ExecuteSale)
-    ->Iterations(1)
-    ->Repetitions(execRuns)
-    ->ComputeStatistics("p95", p95)
-    ->ReportAggregatesOnly(true)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(ExecuteSupply)
-    ->Iterations(1)
-    ->Repetitions(execRuns)
-    ->ComputeStatistics("p95", p95)
-    ->ReportAggregatesOnly(true)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+void perOperation(benchmark::internal::Benchmark *b, int runs)
+{
+    b->Iterations(1)
+        ->Repetitions(runs)
+        ->ComputeStatistics("p95", p95)
+        ->ReportAggregatesOnly(true)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(ScanToPosition)->Apply([](benchmark::internal::Benchmark *b) { perOperation(b, scanRuns); });
+BENCHMARK(WritePosition)->Apply([](benchmark::internal::Benchmark *b) { perOperation(b, scanRuns); });
+BENCHMARK(ExecuteSale)->Apply([](benchmark::internal::Benchmark *b) { perOperation(b, execRuns); });
+BENCHMARK(ExecuteSupply)->Apply([](benchmark::internal::Benchmark *b) { perOperation(b, execRuns); });
 
 } // namespace
 

@@ -64,6 +64,16 @@ Money moneyOf(const db::Value &v)
     return v.isNull() ? Money() : v.toMoney();
 }
 
+double amountOf(const db::Value &v)
+{
+    return v.isNull() ? 0 : v.toDouble();
+}
+
+qint64 idOf(const db::Value &v)
+{
+    return v.isNull() ? 0 : v.toInt64();
+}
+
 // Packs and templates go only into documents that take stock out as a whole.
 bool takesPacks(TDocumType type)
 {
@@ -178,8 +188,8 @@ bool TfrmGoods::GetRetails(int goodsId, TArrRetails &retails)
         const int retail = rows.column(fRETAIL);
         for (const auto &row : rows.rows) {
             TStoreParam lot;
-            lot.StoreID = row.at(id).isNull() ? 0 : row.at(id).toInt64();
-            lot.Amount = row.at(amount).isNull() ? 0 : row.at(amount).toDouble();
+            lot.StoreID = idOf(row.at(id));
+            lot.Amount = amountOf(row.at(amount));
             lot.Purch = moneyOf(row.at(purch));
             lot.Retail = moneyOf(row.at(retail));
             retails.push_back(lot);
@@ -363,11 +373,18 @@ void TfrmGoods::addItem(int row, TGoodsType kind)
 
 // ---- changing and removing --------------------------------------------------------
 
-void TfrmGoods::acEditRecordExecute()
+int TfrmGoods::positionFor(const QAction *action) const
 {
     const int row = grdDocum->currentRow();
-    if (ActionBlocked(acEditRecord) || FDocumParam.DocumType == dtPrintLabel || row < 0 ||
-        row >= cdsDocum->rowCount())
+    if (ActionBlocked(action) || FDocumParam.DocumType == dtPrintLabel || row < 0 || row >= cdsDocum->rowCount())
+        return -1;
+    return row;
+}
+
+void TfrmGoods::acEditRecordExecute()
+{
+    const int row = positionFor(acEditRecord);
+    if (row < 0)
         return;
     const int itemType = cdsDocum->value(row, fTYPE).toInt();
     if (itemType != store::kGoods && itemType != store::kService)
@@ -376,11 +393,9 @@ void TfrmGoods::acEditRecordExecute()
     if (!IsIncoming(FDocumParam.DocumType) && !GetRetails(cdsDocum->value(row, fGOODSID).toInt(), p.Retails))
         return;
     p.ItemName = cdsDocum->value(row, fNAME).toString();
-    p.Amount = cdsDocum->value(row, fAMOUNT).isNull() ? 0 : cdsDocum->value(row, fAMOUNT).toDouble();
+    p.Amount = amountOf(cdsDocum->value(row, fAMOUNT));
     p.Purch = moneyOf(cdsDocum->value(row, fPURCH));
-    p.CurrRetail = lotIndex(p.Retails, cdsDocum->value(row, fSTOREID).isNull()
-                                           ? 0
-                                           : cdsDocum->value(row, fSTOREID).toInt64());
+    p.CurrRetail = lotIndex(p.Retails, idOf(cdsDocum->value(row, fSTOREID)));
     p.Diff = moneyOf(cdsDocum->value(row, fDIFF));
     p.NewPrice = moneyOf(cdsDocum->value(row, fRETAIL));
     p.UseRounding = AppParam.UseRounding;
@@ -392,9 +407,8 @@ void TfrmGoods::acEditRecordExecute()
 
 void TfrmGoods::acDelRecordExecute()
 {
-    const int row = grdDocum->currentRow();
-    if (ActionBlocked(acDelRecord) || FDocumParam.DocumType == dtPrintLabel || row < 0 ||
-        row >= cdsDocum->rowCount())
+    const int row = positionFor(acDelRecord);
+    if (row < 0)
         return;
     if (!widgets::dialogs().question(s("Удалить запись"), s("Удалить запись из документа?")))
         return;
@@ -491,7 +505,7 @@ void TfrmGoods::btnDiscountOKClick()
     grdDocum->view()->setUpdatesEnabled(false);
     for (int row = 0; row < cdsDocum->rowCount(); ++row) {
         const int goodsId = cdsDocum->value(row, fGOODSID).toInt();
-        const qint64 storeId = cdsDocum->value(row, fSTOREID).isNull() ? 0 : cdsDocum->value(row, fSTOREID).toInt64();
+        const qint64 storeId = idOf(cdsDocum->value(row, fSTOREID));
         Money base = moneyOf(cdsDocum->value(row, fRETAIL));
         TArrRetails lots;
         if (GetRetails(goodsId, lots))
@@ -503,7 +517,7 @@ void TfrmGoods::btnDiscountOKClick()
         const Discounted off = discountOff(base, percent);
         TContentParam c;
         c.GoodsID = goodsId;
-        c.Amount = cdsDocum->value(row, fAMOUNT).isNull() ? 0 : cdsDocum->value(row, fAMOUNT).toDouble();
+        c.Amount = amountOf(cdsDocum->value(row, fAMOUNT));
         c.StoreID = storeId;
         c.Purch = moneyOf(cdsDocum->value(row, fPURCH));
         c.Diff = off.discount;

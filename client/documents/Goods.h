@@ -204,6 +204,8 @@ private:
     void buildContent();
     void setupLabelGrid();
     void addItem(int row, TGoodsType kind);
+    // The document grid's current position when the action may act on it, else -1.
+    int positionFor(const QAction *action) const;
     bool contentEvent(QObject *watched, QEvent *event);
 
     void acNewGroupExecute();

@@ -101,31 +101,28 @@ protected:
         return texts.join(QLatin1Char('\n'));
     }
 
-    // Runs `drive` on the goods card as soon as it is shown modally.
-    static void onCard(std::function<void(client::TfrmGoodsEditor *)> drive, int tries = 200)
+    // Runs `drive` on the modal dialog of the class as soon as it shows.
+    template <class Dialog>
+    static void onModal(std::function<void(Dialog *)> drive, const char *what, int tries = 200)
     {
-        QTimer::singleShot(10, [drive, tries] {
-            if (auto *card = qobject_cast<client::TfrmGoodsEditor *>(QApplication::activeModalWidget()))
-                drive(card);
+        QTimer::singleShot(10, [drive, what, tries] {
+            if (auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget()))
+                drive(dialog);
             else if (tries > 0)
-                onCard(drive, tries - 1);
+                onModal<Dialog>(drive, what, tries - 1);
             else
-                ADD_FAILURE() << "the goods card did not open";
+                ADD_FAILURE() << what << " did not open";
         });
     }
-
-    // Runs `drive` on the price editor as soon as it is shown modally; it
-    // must close it (btnOK or btnCancel).
-    static void onEditor(std::function<void(client::TfrmPriceEditor *)> drive, int tries = 200)
+    static void onCard(std::function<void(client::TfrmGoodsEditor *)> drive)
     {
-        QTimer::singleShot(10, [drive, tries] {
-            if (auto *editor = qobject_cast<client::TfrmPriceEditor *>(QApplication::activeModalWidget()))
-                drive(editor);
-            else if (tries > 0)
-                onEditor(drive, tries - 1);
-            else
-                ADD_FAILURE() << "the price editor did not open";
-        });
+        onModal<client::TfrmGoodsEditor>(std::move(drive), "the goods card");
+    }
+
+    // The price editor, driven as soon as it shows; `drive` must close it.
+    static void onEditor(std::function<void(client::TfrmPriceEditor *)> drive)
+    {
+        onModal<client::TfrmPriceEditor>(std::move(drive), "the price editor");
     }
     static void cancelEditor()
     {
