@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+namespace velmar::store {
+
+// The security sum that every program's sign-in asks after repeated failures.
+// After this many failed attempts in a row every attempt asks the sum first.
+inline constexpr int kFailuresBeforeQuestion = 5;
+bool needsSecurityQuestion(int failCount);
+QString securityPrompt(int a, int b);
+// The answer is read as a whole number, anything unreadable counting as 0.
+bool securityAnswerCorrect(const QString &answer, int a, int b);
+
+} // namespace velmar::store
