@@ -19,6 +19,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -66,28 +67,6 @@ public:
         if (auto *e = qobject_cast<QLineEdit *>(w))
             e->setMaxLength(kUserData[index.row()].maxLength);
         return w;
-    }
-};
-
-// The login box takes Latin letters only, in capitals; anything else typed is dropped.
-class LoginValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &pos) const override
-    {
-        QString kept;
-        int keptBefore = 0;
-        for (int i = 0; i < input.size(); ++i) {
-            const QChar c = input[i];
-            if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))) {
-                kept += c.toUpper();
-                if (i < pos)
-                    ++keptBefore;
-            }
-        }
-        input = kept;
-        pos = keptBefore;
-        return Acceptable;
     }
 };
 
@@ -194,7 +173,7 @@ void TfrmMain::buildUserPage(QWidget *page)
     edLogin = new QLineEdit(pnUser);
     edLogin->setObjectName(QStringLiteral("edLogin"));
     edLogin->setMaxLength(15);
-    edLogin->setValidator(new LoginValidator(edLogin));
+    edLogin->installEventFilter(this);
     edPassword = new QLineEdit(pnUser);
     edPassword->setObjectName(QStringLiteral("edPassword"));
     edPassword->setEchoMode(QLineEdit::Password);
@@ -422,6 +401,22 @@ void TfrmMain::layoutBars()
     };
     flow(sbMainBar, pnMainBar, 50);
     flow(sbChildBar, pnChildBar, 34);
+}
+
+bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    // The login box takes typed Latin letters only, in capitals; every other
+    // character typed, digits included, is dropped (keys without text pass).
+    if (watched == edLogin && event->type() == QEvent::KeyPress) {
+        const QString text = static_cast<QKeyEvent *>(event)->text();
+        if (!text.isEmpty() && text[0].isPrint()) {
+            const QChar c = text[0];
+            if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
+                edLogin->insert(QString(c.toUpper()));
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TfrmMain::resizeEvent(QResizeEvent *event)
