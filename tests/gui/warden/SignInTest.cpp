@@ -1,7 +1,10 @@
 #include "tests/gui/warden/WardenFixture.h"
 #include "warden/Splash.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QTimer>
+#include <QToolButton>
 #include <QTest>
 
 using namespace velmar;
@@ -138,4 +141,36 @@ TEST_F(WardenSignIn, TheGateRefusesASecondWriterAndWorkWithoutAConnection)
     dm->ShowStatus(QStringLiteral("first"));
     EXPECT_EQ(dm->statusText(), QStringLiteral("first"));
     QTRY_COMPARE(dm->statusText(), QString());
+}
+
+TEST_F(WardenSignIn, TheMainWindowOpensOnlyAfterTheSignInConnects)
+{
+    seedUser(QStringLiteral("WS_SEED"));
+    auto answer = [](const QString &password) {
+        QTimer::singleShot(0, [password] {
+            auto *s = qobject_cast<TfrmSplash *>(QApplication::activeModalWidget());
+            ASSERT_NE(s, nullptr);
+            if (password.isEmpty())
+                s->lblCloseClick();
+            else
+                attempt(*s, password);
+        });
+    };
+    {
+        warden::TfrmMain closed(*dm);
+        answer(QString());
+        EXPECT_FALSE(closed.FormCreate());
+        EXPECT_FALSE(dm->DataBase.connected());
+    }
+    main = std::make_unique<warden::TfrmMain>(*dm);
+    answer(server().password);
+    ASSERT_TRUE(main->FormCreate());
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("Warden [ВЕЛМАР 2.0.7]"));
+    EXPECT_EQ(dm->cdsUsers.rowCount(), 1);
+    EXPECT_EQ(main->connectStatusIcon(), 1); // the user list was read
+    EXPECT_EQ(main->rightsButton(QStringLiteral("btnBarCode"))->toolTip(), QStringLiteral("Оборудование: Сканер ШК"));
+
+    // closing ends both transactions and the connection
+    main->close();
+    EXPECT_FALSE(dm->DataBase.connected());
 }
