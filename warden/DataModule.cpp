@@ -150,6 +150,39 @@ bool TDM::RunConnect(TTransactionType type, TTransactionAction action)
     return result;
 }
 
+bool TDM::gateRead(const std::function<void(db::Query &)> &fn)
+{
+    try {
+        if (!RunConnect(ttReading, taStart))
+            return false;
+        qryReading.close();
+        fn(qryReading);
+        qryReading.close();
+        return true;
+    } catch (const db::DbError &e) {
+        qryReading.close();
+        readError(e.message());
+        return false;
+    }
+}
+
+bool TDM::gateWrite(const std::function<void(db::Statement &)> &fn, const QString &what)
+{
+    try {
+        if (!RunConnect(ttWriting, taStart))
+            return false;
+        sqlWriting.close();
+        fn(sqlWriting);
+        sqlWriting.close();
+        RunConnect(ttWriting, taCommit);
+        return true;
+    } catch (const db::DbError &e) {
+        sqlWriting.close();
+        writeError(e.message(), what);
+        return false;
+    }
+}
+
 void TDM::readError(const QString &text)
 {
     try {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 
 namespace velmar::warden {
 
@@ -60,6 +61,15 @@ public:
     QString statusText() const { return statusText_; }
     // The connection-state icon: 0 no transaction, 1 reading, 2 writing.
     int statusTag() const { return statusTag_; }
+
+    // One reading unit of work on qryReading in the reading transaction. A
+    // database error closes the query, commits through the gate and shows
+    // "Ошибка чтения". True when fn ran to its end.
+    bool gateRead(const std::function<void(db::Query &)> &fn);
+    // One write on sqlWriting in a writing transaction of its own, committed.
+    // A database error rolls back and shows "Ошибка записи" with the error
+    // text (and `what` on a line of its own). True when committed.
+    bool gateWrite(const std::function<void(db::Statement &)> &fn, const QString &what = QString());
 
     // The database's error shown as a reading or writing failure, after the
     // transaction has been ended through the gate (commit or rollback).

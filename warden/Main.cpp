@@ -493,20 +493,11 @@ void TfrmMain::startSession()
 
 void TfrmMain::readUserList()
 {
-    try {
-        if (!dm_.RunConnect(ttReading, taStart))
-            return;
-        db::Query &q = dm_.qryReading;
-        q.close();
+    const bool read = dm_.gateRead([this](db::Query &q) {
         q.setSql(store::callText(store::Call::UserList));
         dm_.cdsUsers.load(q);
-        q.close();
-    } catch (const db::DbError &e) {
-        dm_.qryReading.close();
-        dm_.readError(e.message());
-        return;
-    }
-    if (dm_.cdsUsers.rowCount() > 0)
+    });
+    if (read && dm_.cdsUsers.rowCount() > 0)
         setCurrentUserRow(0);
 }
 
@@ -580,28 +571,25 @@ void TfrmMain::LoadUserParams(int userId)
     edPassword->clear();
     cboCashdesk->setCurrentIndex(-1);
 
-    try {
-        if (!dm_.RunConnect(ttReading, taStart))
-            return;
-        db::Query &q = dm_.qryReading;
-        q.close();
+    dm_.gateRead([&](db::Query &q) {
         q.setSql(store::callText(store::Call::UserRow));
         q.setParam(QStringLiteral("UserID"), userId);
         q.open();
+        // No row (a new user): every value reads as empty or 0.
         const bool found = !q.eof();
         auto text = [&](const char *column) {
             return found ? q.value(QString::fromLatin1(column)).toString() : QString();
         };
+        auto number = [&](const char *column) { return found ? q.value(QString::fromLatin1(column)).toInt() : 0; };
         const char *const columns[] = {"FLASTNAME", "FNAME", "FPATRONIMIC", "FRANK", "FPHONE", "FEMAIL", "FCOMMENT"};
         for (int r = 0; r < int(std::size(columns)); ++r)
             setUserField(r, text(columns[r]));
-        const int type = found ? q.value(QStringLiteral("FTYPE")).toInt() : 0;
+        const int type = number("FTYPE");
         if (type >= 0 && type < kPictures)
             cboPicture->setCurrentIndex(type);
         edLogin->setText(text("FLOGIN"));
-        chkActive->setChecked(found ? q.value(QStringLiteral("FSTATE")).toInt() == 0 : true);
-        const int desk = found ? q.value(QStringLiteral("FCASHDESK")).toInt() : 0;
-        cboCashdesk->setCurrentIndex(cboCashdesk->findData(desk));
+        chkActive->setChecked(number("FSTATE") == 0);
+        cboCashdesk->setCurrentIndex(cboCashdesk->findData(number("FCASHDESK")));
         q.close();
 
         q.setSql(store::callText(store::Call::GetConfig));
@@ -614,10 +602,7 @@ void TfrmMain::LoadUserParams(int userId)
             rows.emplace_back(r.at(name).toString(), r.at(value).toString());
         rights_.load(rows);
         showRights();
-    } catch (const db::DbError &e) {
-        dm_.qryReading.close();
-        dm_.readError(e.message());
-    }
+    });
 }
 
 void TfrmMain::acNewUserExecute()
@@ -635,6 +620,20 @@ void TfrmMain::acNewUserExecute()
     setCurrentUserRow(row);
     grdUserData->setFocus();
     grdUserData->setCurrentCell(0, 1);
+}
+
+void TfrmMain::bindUserCard(db::Statement &st, int act, int id, const QString &login, const QString &password)
+{
+    st.setParam(QStringLiteral("VIN_ACT"), act);
+    st.setParam(QStringLiteral("VIN_USERID"), id);
+    st.setParam(QStringLiteral("VIN_TYPE"), cboPicture->currentIndex());
+    st.setParam(QStringLiteral("VIN_STATE"), chkActive->isChecked() ? 0 : 1);
+    st.setParam(QStringLiteral("VIN_LOGIN"), login);
+    st.setParam(QStringLiteral("VIN_PASSWORD"), password);
+    const char *const inputs[] = {"VIN_LASTNAME", "VIN_NAME",  "VIN_PATRONIMIC", "VIN_RANK",
+                                  "VIN_PHONE",    "VIN_EMAIL", "VIN_COMMENT"};
+    for (int r = 0; r < int(std::size(inputs)); ++r)
+        st.setParam(QString::fromLatin1(inputs[r]), userField(r));
 }
 
 void TfrmMain::btnSaveClick()
@@ -668,29 +667,15 @@ void TfrmMain::btnSaveClick()
 
     const int type = cboPicture->currentIndex();
     const int state = chkActive->isChecked() ? 0 : 1;
-    const int cashdesk = cboCashdesk->currentIndex() >= 0 ? cboCashdesk->currentData().toInt() : 0;
-    try {
-        if (!dm_.RunConnect(ttWriting, taStart))
-            return;
-        db::Statement &st = dm_.sqlWriting;
-        st.close();
+    int userId = id;
+    const bool saved = dm_.gateWrite([&](db::Statement &st) {
         st.setSql(store::callText(store::Call::EditUser));
-        st.setParam(QStringLiteral("VIN_ACT"), act);
-        st.setParam(QStringLiteral("VIN_USERID"), id);
-        st.setParam(QStringLiteral("VIN_TYPE"), type);
-        st.setParam(QStringLiteral("VIN_STATE"), state);
-        st.setParam(QStringLiteral("VIN_LOGIN"), login);
-        st.setParam(QStringLiteral("VIN_PASSWORD"), password);
-        st.setParam(QStringLiteral("VIN_LASTNAME"), userField(0));
-        st.setParam(QStringLiteral("VIN_NAME"), userField(1));
-        st.setParam(QStringLiteral("VIN_PATRONIMIC"), userField(2));
-        st.setParam(QStringLiteral("VIN_RANK"), userField(3));
-        st.setParam(QStringLiteral("VIN_PHONE"), userField(4));
-        st.setParam(QStringLiteral("VIN_EMAIL"), userField(5));
-        st.setParam(QStringLiteral("VIN_COMMENT"), userField(6));
-        st.setParam(QStringLiteral("VIN_CASHDESK"), cashdesk);
+        bindUserCard(st, act, id, login, password);
+        st.setParam(QStringLiteral("VIN_CASHDESK"),
+                    cboCashdesk->currentIndex() >= 0 ? cboCashdesk->currentData().toInt() : 0);
         st.execute();
-        const int userId = act == 0 ? st.value(QStringLiteral("VUSERID")).toInt() : id;
+        if (act == 0)
+            userId = st.value(QStringLiteral("VUSERID")).toInt();
         st.close();
 
         st.setSql(store::callText(store::Call::EditConfig));
@@ -700,26 +685,22 @@ void TfrmMain::btnSaveClick()
             st.setParam(QStringLiteral("VIN_VALUE"), value);
             st.execute();
         }
-        st.close();
-        dm_.RunConnect(ttWriting, taCommit);
+    });
+    if (!saved)
+        return;
 
-        // The list shows what the database holds: changed only once the write is committed.
-        loadingUser_ = true;
-        if (act == 0) {
-            users.setValue(row, QStringLiteral("FID"), userId);
-            users.setValue(row, QStringLiteral("FLOGIN"), login);
-            edLogin->setEnabled(false);
-        }
-        if (type >= 0)
-            users.setValue(row, QStringLiteral("FTYPE"), type);
-        users.setValue(row, QStringLiteral("FSTATE"), state);
-        loadingUser_ = false;
-        dm_.ShowStatus(QStringLiteral("Данные пользователя упешно сохранены!"));
-    } catch (const db::DbError &e) {
-        loadingUser_ = false;
-        dm_.sqlWriting.close();
-        dm_.writeError(e.message());
+    // The list shows what the database holds: changed only once the write is committed.
+    loadingUser_ = true;
+    if (act == 0) {
+        users.setValue(row, QStringLiteral("FID"), userId);
+        users.setValue(row, QStringLiteral("FLOGIN"), login);
+        edLogin->setEnabled(false);
     }
+    if (type >= 0)
+        users.setValue(row, QStringLiteral("FTYPE"), type);
+    users.setValue(row, QStringLiteral("FSTATE"), state);
+    loadingUser_ = false;
+    dm_.ShowStatus(QStringLiteral("Данные пользователя упешно сохранены!"));
 }
 
 void TfrmMain::acDelUserExecute()
@@ -729,49 +710,27 @@ void TfrmMain::acDelUserExecute()
     if (row < 0)
         return;
     const int id = users.value(row, QStringLiteral("FID")).toInt();
-    if (id == 0) {
-        users.remove(row);
-        if (users.rowCount() > 0)
-            setCurrentUserRow(std::min(row, users.rowCount() - 1));
-        return;
-    }
-    const QString login = users.value(row, QStringLiteral("FLOGIN")).toString();
-    if (!widgets::dialogs().question(QStringLiteral("Удалить пользователя"),
-                                     QStringLiteral("Вы действительно хотите удалить\"") + login +
-                                         QStringLiteral("\"?")))
-        return;
-    try {
-        if (!dm_.RunConnect(ttWriting, taStart))
+    if (id != 0) {
+        const QString login = users.value(row, QStringLiteral("FLOGIN")).toString();
+        if (!widgets::dialogs().question(QStringLiteral("Удалить пользователя"),
+                                         QStringLiteral("Вы действительно хотите удалить\"") + login +
+                                             QStringLiteral("\"?")))
             return;
-        db::Statement &st = dm_.sqlWriting;
-        st.close();
-        st.setSql(store::callText(store::Call::DeleteUser));
-        st.setParam(QStringLiteral("VIN_ACT"), 2);
-        st.setParam(QStringLiteral("VIN_USERID"), id);
-        st.setParam(QStringLiteral("VIN_TYPE"), cboPicture->currentIndex());
-        st.setParam(QStringLiteral("VIN_STATE"), chkActive->isChecked() ? 0 : 1);
-        st.setParam(QStringLiteral("VIN_LOGIN"), login);
-        st.setParam(QStringLiteral("VIN_PASSWORD"), QString());
-        st.setParam(QStringLiteral("VIN_LASTNAME"), userField(0));
-        st.setParam(QStringLiteral("VIN_NAME"), userField(1));
-        st.setParam(QStringLiteral("VIN_PATRONIMIC"), userField(2));
-        st.setParam(QStringLiteral("VIN_RANK"), userField(3));
-        st.setParam(QStringLiteral("VIN_PHONE"), userField(4));
-        st.setParam(QStringLiteral("VIN_EMAIL"), userField(5));
-        st.setParam(QStringLiteral("VIN_COMMENT"), userField(6));
-        st.execute();
-        st.close();
-        dm_.RunConnect(ttWriting, taCommit);
-    } catch (const db::DbError &e) {
-        dm_.sqlWriting.close();
-        dm_.writeError(e.message(), QStringLiteral("Возможно данные пользователя используются в документах.\r"
-                                                   "Вы можете отключить пользователя сняв флаг \"Активен\"."));
-        return;
+        const bool deleted = dm_.gateWrite(
+            [&](db::Statement &st) {
+                st.setSql(store::callText(store::Call::DeleteUser));
+                bindUserCard(st, 2, id, login, QString());
+                st.execute();
+            },
+            QStringLiteral("Возможно данные пользователя используются в документах.\r"
+                           "Вы можете отключить пользователя сняв флаг \"Активен\"."));
+        if (!deleted)
+            return;
+        dm_.ShowStatus(QStringLiteral("Пользователь успешно удален!"));
     }
     users.remove(row);
     if (users.rowCount() > 0)
         setCurrentUserRow(std::min(row, users.rowCount() - 1));
-    dm_.ShowStatus(QStringLiteral("Пользователь успешно удален!"));
 }
 
 // ---------------------------------------------------------------- cash desks
@@ -780,38 +739,23 @@ void TfrmMain::LoadCashdeskList()
 {
     const QVariant remembered = cboCashdesk->currentIndex() >= 0 ? cboCashdesk->currentData() : QVariant();
     cboCashdesk->clear();
-    try {
-        if (!dm_.RunConnect(ttReading, taStart))
-            return;
-        db::Query &q = dm_.qryReading;
-        q.close();
+    dm_.gateRead([this](db::Query &q) {
         q.setSql(store::callText(store::Call::Cashdesks));
         const db::ResultSet rs = q.fetchAll();
         const int id = rs.column(QStringLiteral("FID"));
         const int name = rs.column(QStringLiteral("FCASHDESKNAME"));
         for (const auto &r : rs.rows)
             cboCashdesk->addItem(r.at(name).toString(), r.at(id).toInt());
-    } catch (const db::DbError &e) {
-        dm_.qryReading.close();
-        dm_.readError(e.message());
-    }
+    });
     cboCashdesk->setCurrentIndex(remembered.isValid() ? cboCashdesk->findData(remembered) : -1);
 }
 
 void TfrmMain::showCashdeskPage()
 {
-    try {
-        if (dm_.RunConnect(ttReading, taStart)) {
-            db::Query &q = dm_.qryReading;
-            q.close();
-            q.setSql(store::callText(store::Call::Cashdesks));
-            dm_.cdsCashdesk.load(q);
-            q.close();
-        }
-    } catch (const db::DbError &e) {
-        dm_.qryReading.close();
-        dm_.readError(e.message());
-    }
+    dm_.gateRead([this](db::Query &q) {
+        q.setSql(store::callText(store::Call::Cashdesks));
+        dm_.cdsCashdesk.load(q);
+    });
     if (dm_.cdsCashdesk.rowCount() > 0 && grdCashdesk->currentRow() < 0)
         grdCashdesk->setCurrentRow(0);
     updateCashdeskActions();
@@ -836,41 +780,41 @@ void TfrmMain::setCurrentCashdeskRow(int row)
 
 int TfrmMain::EditCashdesk(int act, int id, const QString &name, const QString &comment)
 {
-    try {
-        if (!dm_.RunConnect(ttWriting, taStart))
-            return -1;
-        db::Statement &st = dm_.sqlWriting;
-        st.close();
+    int result = 0;
+    const bool written = dm_.gateWrite([&](db::Statement &st) {
         st.setSql(store::callText(store::Call::EditCashdesk));
         st.setParam(QStringLiteral("VIN_ACT"), act);
         st.setParam(QStringLiteral("VIN_ID"), id);
         st.setParam(QStringLiteral("VIN_NAME"), name);
         st.setParam(QStringLiteral("VIN_COMMENT"), comment);
         st.execute();
-        const int result = act == 0 ? st.value(QStringLiteral("VID")).toInt() : 0;
-        st.close();
-        dm_.RunConnect(ttWriting, taCommit);
-        return result;
-    } catch (const db::DbError &e) {
-        dm_.sqlWriting.close();
-        dm_.writeError(e.message());
-        return -1;
+        if (act == 0)
+            result = st.value(QStringLiteral("VID")).toInt();
+    });
+    return written ? result : -1;
+}
+
+std::optional<std::pair<QString, QString>> TfrmMain::askCashdesk(const QString &caption, const QString &errorCaption,
+                                                                 const QString &name, const QString &comment)
+{
+    const std::optional<QStringList> got = widgets::dialogs().inputQuery(
+        caption, {QStringLiteral("Название"), QStringLiteral("Комментарий")}, {name, comment});
+    if (!got)
+        return std::nullopt;
+    const QString trimmed = got->value(0).trimmed();
+    if (trimmed.isEmpty()) {
+        widgets::dialogs().error(errorCaption, QStringLiteral("Не заполнено поле \"Название\""));
+        return std::nullopt;
     }
+    return std::make_pair(trimmed, got->value(1));
 }
 
 void TfrmMain::acNewCashdeskExecute()
 {
-    const QStringList prompts{QStringLiteral("Название"), QStringLiteral("Комментарий")};
-    const std::optional<QStringList> got =
-        widgets::dialogs().inputQuery(QStringLiteral("Новая касса"), prompts, {QString(), QString()});
-    if (!got)
+    const auto desk = askCashdesk(QStringLiteral("Новая касса"), QStringLiteral("Ошибка вставки"), {}, {});
+    if (!desk)
         return;
-    const QString name = got->value(0).trimmed();
-    const QString comment = got->value(1);
-    if (name.isEmpty()) {
-        widgets::dialogs().error(QStringLiteral("Ошибка вставки"), QStringLiteral("Не заполнено поле \"Название\""));
-        return;
-    }
+    const auto &[name, comment] = *desk;
     const int id = EditCashdesk(0, 0, name, comment);
     if (id > 0) {
         const int row = dm_.cdsCashdesk.append({{QStringLiteral("FID"), id},
@@ -888,20 +832,12 @@ void TfrmMain::acEditCashdeskExecute()
     if (row < 0)
         return;
     widgets::TListModel &desks = dm_.cdsCashdesk;
-    const QStringList prompts{QStringLiteral("Название"), QStringLiteral("Комментарий")};
-    const std::optional<QStringList> got = widgets::dialogs().inputQuery(
-        QStringLiteral("Данные кассы"), prompts,
-        {desks.value(row, QStringLiteral("FCASHDESKNAME")).toString(),
-         desks.value(row, QStringLiteral("FCOMMENT")).toString()});
-    if (!got)
+    const auto desk = askCashdesk(QStringLiteral("Данные кассы"), QStringLiteral("Ошибка редактирования"),
+                                  desks.value(row, QStringLiteral("FCASHDESKNAME")).toString(),
+                                  desks.value(row, QStringLiteral("FCOMMENT")).toString());
+    if (!desk)
         return;
-    const QString name = got->value(0).trimmed();
-    const QString comment = got->value(1);
-    if (name.isEmpty()) {
-        widgets::dialogs().error(QStringLiteral("Ошибка редактирования"),
-                                 QStringLiteral("Не заполнено поле \"Название\""));
-        return;
-    }
+    const auto &[name, comment] = *desk;
     if (EditCashdesk(1, desks.value(row, QStringLiteral("FID")).toInt(), name, comment) == 0) {
         desks.setValue(row, QStringLiteral("FCASHDESKNAME"), name);
         desks.setValue(row, QStringLiteral("FCOMMENT"), comment);
@@ -955,25 +891,19 @@ void TfrmMain::btnChangePasswordClick()
                                  QStringLiteral("Указан недопустимый символ :\"") + password[bad] + QStringLiteral("\""));
         return;
     }
-    try {
-        if (!dm_.RunConnect(ttWriting, taStart))
-            return;
-        db::Statement &st = dm_.sqlWriting;
-        st.close();
-        st.setParamCheck(false);
-        // Built only now, from a value that passed the character check; never logged or shown.
-        st.setSql(adminPasswordStatement(password));
-        st.execute();
-        st.close();
-        st.setParamCheck(true);
-        dm_.RunConnect(ttWriting, taCommit);
-        edNewPassword->clear();
-        dm_.ShowStatus(QStringLiteral("Пароль успешно изменён!"));
-    } catch (const db::DbError &e) {
-        dm_.sqlWriting.close();
-        dm_.sqlWriting.setParamCheck(true);
-        dm_.writeError(e.message(), QStringLiteral("Ошибка сохранения данных"));
-    }
+    const bool changed = dm_.gateWrite(
+        [&](db::Statement &st) {
+            st.setParamCheck(false);
+            // Built only now, from a value that passed the character check; never logged or shown.
+            st.setSql(adminPasswordStatement(password));
+            st.execute();
+        },
+        QStringLiteral("Ошибка сохранения данных"));
+    dm_.sqlWriting.setParamCheck(true);
+    if (!changed)
+        return;
+    edNewPassword->clear();
+    dm_.ShowStatus(QStringLiteral("Пароль успешно изменён!"));
 }
 
 // ---------------------------------------------------------------- SQL script
@@ -1050,37 +980,14 @@ bool TfrmMain::FillInitialData()
 {
     // Whether a read found a row; nothing when the read failed (its insertion is then skipped).
     auto exists = [this](store::Call call) -> std::optional<bool> {
-        try {
-            if (!dm_.RunConnect(ttReading, taStart))
-                return std::nullopt;
-            db::Query &q = dm_.qryReading;
-            q.close();
-            q.setSql(store::callText(call));
-            q.open();
-            const bool found = !q.eof();
-            q.close();
-            return found;
-        } catch (const db::DbError &e) {
-            dm_.qryReading.close();
-            dm_.readError(e.message());
+        bool found = false;
+        if (!dm_.gateRead([&](db::Query &q) {
+                q.setSql(store::callText(call));
+                q.open();
+                found = !q.eof();
+            }))
             return std::nullopt;
-        }
-    };
-    auto write = [this](const std::function<void(db::Statement &)> &fn, const QString &what) {
-        try {
-            if (!dm_.RunConnect(ttWriting, taStart))
-                return false;
-            db::Statement &st = dm_.sqlWriting;
-            st.close();
-            fn(st);
-            st.close();
-            dm_.RunConnect(ttWriting, taCommit);
-            return true;
-        } catch (const db::DbError &e) {
-            dm_.sqlWriting.close();
-            dm_.writeError(e.message(), what);
-            return false;
-        }
+        return found;
     };
     auto person = [](int group, const QString &shortName, const QString &fullName) {
         return [=](db::Statement &st) {
@@ -1097,15 +1004,15 @@ bool TfrmMain::FillInitialData()
     };
 
     if (exists(store::Call::FirstFillOwnOrganisation) == false)
-        write(person(store::kMyOrg, QStringLiteral("Моя организация"),
-                     QStringLiteral("Полное наименование моей организации")),
-              QStringLiteral("Не удалось внести запись \"Моя организация\""));
+        dm_.gateWrite(person(store::kMyOrg, QStringLiteral("Моя организация"),
+                             QStringLiteral("Полное наименование моей организации")),
+                      QStringLiteral("Не удалось внести запись \"Моя организация\""));
     if (exists(store::Call::FirstFillBuyers) == false)
-        write(person(store::kBuyers, QStringLiteral("Частное лицо"), QString()),
-              QStringLiteral("Не удалось внести запись \"Покупатель: Частное лицо\""));
+        dm_.gateWrite(person(store::kBuyers, QStringLiteral("Частное лицо"), QString()),
+                      QStringLiteral("Не удалось внести запись \"Покупатель: Частное лицо\""));
     const std::optional<bool> units = exists(store::Call::Units);
     if (units == false)
-        return write(
+        return dm_.gateWrite(
             [](db::Statement &st) {
                 st.setSql(store::callText(store::Call::EditUnits));
                 st.setParam(QStringLiteral("VIN_ID"), -1);

@@ -6,6 +6,8 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <map>
+#include <optional>
+#include <utility>
 
 class QAction;
 class QCheckBox;
@@ -144,6 +146,11 @@ private:
     void showConnectStatus(int tag);
     // A balloon at the box, the focus to it.
     void requireField(QWidget *field, const QString &text);
+    // The inputs of PUSERS_EDITUSER the save and delete forms share, from the page.
+    void bindUserCard(db::Statement &st, int act, int id, const QString &login, const QString &password);
+    // The cash desk's name (trimmed, not empty) and comment, or nothing.
+    std::optional<std::pair<QString, QString>> askCashdesk(const QString &caption, const QString &errorCaption,
+                                                           const QString &name, const QString &comment);
 
     TDM &dm_;
     TRightsState rights_;

@@ -1,10 +1,10 @@
 #include "warden/Splash.h"
 
 #include "platform/Settings.h"
-#include "store/shared/SignInRules.h"
 #include "warden/DataModule.h"
 #include "warden/Pictures.h"
 #include "widgets/Dialogs.h"
+#include "widgets/SecurityQuestion.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -176,16 +176,10 @@ void TfrmSplash::imgStartButtonClick()
         widgets::dialogs().information(kCaption, QStringLiteral("Поле \"пароль\" не заполнено!"));
         return;
     }
-    if (store::needsSecurityQuestion(LoginFailCount)) {
-        const int a = random_(15);
-        const int b = random_(15);
-        const std::optional<QString> answer = widgets::dialogs().inputBox(
-            QStringLiteral("Проверка безопасности"), store::securityPrompt(a, b), QString());
-        if (!store::securityAnswerCorrect(answer.value_or(QString()), a, b)) {
-            // The program ends without trying.
-            reject();
-            return;
-        }
+    if (widgets::needsSecurityQuestion(LoginFailCount) && !widgets::askSecuritySum(random_)) {
+        // The program ends without trying.
+        reject();
+        return;
     }
 
     ConnectParam.cpHost = edHost->text();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "client/core/Session.h"
-#include "store/shared/SignInRules.h"
+#include "widgets/SecurityQuestion.h"
 
 #include <QDate>
 #include <QString>
@@ -26,10 +26,10 @@ int loginBadCharIndex(const QString &login);
 bool isAdministratorLogin(const QString &login);
 
 // The security sum, shared with the administration tool.
-using store::kFailuresBeforeQuestion;
-using store::needsSecurityQuestion;
-using store::securityAnswerCorrect;
-using store::securityPrompt;
+using widgets::kFailuresBeforeQuestion;
+using widgets::needsSecurityQuestion;
+using widgets::securityAnswerCorrect;
+using widgets::securityPrompt;
 
 // "v. 2.0.7", or "v. не определено" when the version is unknown.
 QString versionLabel(const TAppVersoinInfo &version);

@@ -334,15 +334,9 @@ void TfrmSplash::imgStartButtonClick()
     if (!imgStartButton->isEnabled())
         return;
 
-    if (needsSecurityQuestion(LoginFailCount)) {
-        const int a = random_(15);
-        const int b = random_(15);
-        const std::optional<QString> answer = widgets::dialogs().inputBox(
-            QStringLiteral("Проверка безопасности"), securityPrompt(a, b), QString());
-        if (!securityAnswerCorrect(answer.value_or(QString()), a, b)) {
-            reject();
-            return;
-        }
+    if (needsSecurityQuestion(LoginFailCount) && !widgets::askSecuritySum(random_)) {
+        reject();
+        return;
     }
 
     const QString login = edLogin->text();
