@@ -4,10 +4,8 @@
 // signed in as its administrator, with dialogs answered by script and a
 // settings folder of their own.
 
-#include "database/Query.h"
-#include "database/Transaction.h"
 #include "platform/Settings.h"
-#include "store/tool/StoreCalls.h"
+#include "tests/support/ShopAdmin.h"
 #include "tests/support/StoreDatabase.h"
 #include "tests/support/TestServer.h"
 #include "warden/DataModule.h"
@@ -35,7 +33,7 @@ protected:
         EXPECT_EQ(dialogs->pending(), 0) << "answers left unused";
         main.reset();
         dm.reset();
-        admin.reset();
+        shop.close();
         scope.reset();
     }
 
@@ -58,29 +56,15 @@ protected:
         return *main;
     }
 
-    // A statement as SYSDBA in its own committed transaction, to set up or to look.
     db::ResultSet sysdba(const QString &sql, const std::vector<std::pair<QString, db::Value>> &params = {})
     {
-        if (!admin)
-            admin = connectTo(path, sysdbaParams(QStringLiteral("UTF8")));
-        return run(*admin, sql, params);
+        return shop.sysdba(sql, params);
     }
     int count(const QString &sql, const std::vector<std::pair<QString, db::Value>> &params = {})
     {
         return sysdba(sql, params).rows.at(0).at(0).toInt();
     }
-    // Fills the shop as SYSDBA through the calls the programs make, committed.
-    template <typename Fill> void fill(Fill fn)
-    {
-        if (!admin)
-            admin = connectTo(path, sysdbaParams(QStringLiteral("UTF8")));
-        db::Transaction tr(*admin);
-        tr.setParams(db::writingParams());
-        tr.start();
-        storedb::StoreCalls calls(*admin, tr);
-        fn(calls);
-        tr.commit();
-    }
+    template <typename Fill> void fill(Fill fn) { shop.fill(fn); }
     // A shop that has a user already: no first-run questions.
     int seedUser(const QString &login)
     {
@@ -101,7 +85,7 @@ protected:
     QString path;
     std::unique_ptr<warden::TDM> dm;
     std::unique_ptr<warden::TfrmMain> main;
-    std::unique_ptr<db::Database> admin;
+    ShopAdmin shop{path};
 };
 
 } // namespace velmar::test
