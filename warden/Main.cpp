@@ -34,6 +34,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextBlock>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -289,6 +290,7 @@ void TfrmMain::buildConfigPage(QWidget *page)
     edNewPassword = new QLineEdit(gbPassword);
     edNewPassword->setObjectName(QStringLiteral("edNewPassword"));
     edNewPassword->setMaxLength(10);
+    edNewPassword->setEchoMode(QLineEdit::PasswordEchoOnEdit);
     pw->addWidget(edNewPassword);
     btnChangePassword = new QPushButton(QStringLiteral("Сменить пароль"), gbPassword);
     btnChangePassword->setObjectName(QStringLiteral("btnChangePassword"));
@@ -314,6 +316,11 @@ void TfrmMain::buildConfigPage(QWidget *page)
     acEditCashdesk = pmCashdesk->addAction(QStringLiteral("Редактировать"), this, &TfrmMain::acEditCashdeskExecute);
     acDelCashdesk = pmCashdesk->addAction(QStringLiteral("Удалить"), this, &TfrmMain::acDelCashdeskExecute);
     grdCashdesk->setContextMenu(pmCashdesk);
+    // The same commands above the grid, for those who do not look for a popup menu.
+    auto *tbCashdesk = new QToolBar(desks);
+    tbCashdesk->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tbCashdesk->addActions(pmCashdesk->actions());
+    desksLayout->addWidget(tbCashdesk);
     desksLayout->addWidget(grdCashdesk);
     pcConfig->addWidget(desks);
 

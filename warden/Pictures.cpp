@@ -95,20 +95,26 @@ QIcon rightsGlyph(const QString &hint, int side)
         if (letters.size() < 2 && word[0].isLetter())
             letters += word[0].toUpper();
     }
-    QPixmap p = transparent(QSize(side, side));
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    const QColor base = QColor::fromHsv(int(qHash(hint) % 360), 120, 190);
-    g.setBrush(base);
-    g.setPen(base.darker(140));
-    g.drawRoundedRect(QRectF(1, 1, side - 2, side - 2), 4, 4);
-    g.setPen(Qt::white);
-    QFont f = g.font();
-    f.setPixelSize(side / 2 - 2);
-    f.setBold(true);
-    g.setFont(f);
-    g.drawText(p.rect(), Qt::AlignCenter, letters);
-    return QIcon(p);
+    // Pressed (granted) in colour, up (withheld) in grey.
+    auto tile = [&](const QColor &base) {
+        QPixmap p = transparent(QSize(side, side));
+        QPainter g(&p);
+        g.setRenderHint(QPainter::Antialiasing);
+        g.setBrush(base);
+        g.setPen(base.darker(140));
+        g.drawRoundedRect(QRectF(1, 1, side - 2, side - 2), 4, 4);
+        g.setPen(Qt::white);
+        QFont f = g.font();
+        f.setPixelSize(side / 2 - 2);
+        f.setBold(true);
+        g.setFont(f);
+        g.drawText(p.rect(), Qt::AlignCenter, letters);
+        return p;
+    };
+    QIcon icon;
+    icon.addPixmap(tile(QColor::fromHsv(int(qHash(hint) % 360), 140, 190)), QIcon::Normal, QIcon::On);
+    icon.addPixmap(tile(QColor(0xbd, 0xbd, 0xbd)), QIcon::Normal, QIcon::Off);
+    return icon;
 }
 
 QPixmap connectionIcon(int index)
