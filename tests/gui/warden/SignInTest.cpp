@@ -135,6 +135,14 @@ TEST_F(WardenSignIn, TheGateRefusesASecondWriterAndWorkWithoutAConnection)
     ASSERT_TRUE(dm->RunConnect(warden::ttReading, warden::taCommit));
     EXPECT_EQ(dm->statusTag(), 0);
 
+    // a reading transaction left open is committed when idle, and the icon follows
+    EXPECT_EQ(dm->trReading.idleTimer(), 60000);
+    dm->trReading.setIdleTimer(20);
+    ASSERT_TRUE(dm->RunConnect(warden::ttReading, warden::taStart));
+    EXPECT_EQ(dm->statusTag(), 1);
+    QTRY_VERIFY(!dm->trReading.active());
+    EXPECT_EQ(dm->statusTag(), 0);
+
     // a status message goes when its timer of 20 seconds fires
     EXPECT_EQ(dm->StatusTimer.interval(), 20000);
     dm->StatusTimer.setInterval(1);
