@@ -3,6 +3,8 @@
 #include "database/Query.h"
 #include "store/tool/ScriptSplitter.h"
 
+#include <QRegularExpression>
+
 namespace velmar::warden {
 
 namespace {
@@ -76,6 +78,16 @@ ScriptRun runScript(db::Database &database, db::Transaction &tr, const QString &
             step.result = QStringLiteral("Пропущено: сценарий выполняется в одной транзакции");
             run.steps.push_back(step);
             continue;
+        }
+        // The script's own transaction control would end the one transaction the whole script runs in.
+        static const QRegularExpression control(QStringLiteral("^(ROLLBACK|SET\\s+TRANSACTION|COMMIT\\s+RETAINING)\\b"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        if (control.match(st.text).hasMatch()) {
+            step.outcome = ScriptStep::Outcome::Failed;
+            step.result = QStringLiteral("\rСценарий выполняется в одной транзакции: управлять ею из сценария нельзя");
+            run.failed = int(run.steps.size());
+            run.steps.push_back(step);
+            return run;
         }
         try {
             db::Query q(database, tr);

@@ -33,7 +33,8 @@ struct ScriptRun {
 // `tr`, which the caller has started and commits or rolls back. Stops at the
 // first failing statement. A script that cannot be split fails at the line
 // named by the splitter before anything runs. "COMMIT" is skipped: the whole
-// script is one transaction.
+// script is one transaction; "ROLLBACK", "SET TRANSACTION" and "COMMIT
+// RETAINING" fail the script where they stand.
 ScriptRun runScript(db::Database &database, db::Transaction &tr, const QString &script);
 
 // "Строка 3: <statement>\r<result>" for each step, for the results pane.

@@ -220,6 +220,16 @@ TEST_F(WardenConfig, AScriptRunsInOneTransactionAndAFailingStatementRollsItAllBa
     EXPECT_TRUE(w.mmResult->toPlainText().contains(QStringLiteral("it's; fine\nСтрок: 1")))
         << w.mmResult->toPlainText().toStdString();
 
+    // the script's own transaction control is refused where it stands; a COMMIT is only skipped
+    dialogs->clear();
+    w.mmScript->setPlainText(QStringLiteral("delete from TCASHDESK;\ncommit;\nrollback;\n"));
+    dialogs->answerMessage(Button::Yes).answerMessage(Button::Ok);
+    w.btnRunScriptClick();
+    EXPECT_EQ(dialogs->callsOf(Kind::Message).back().caption, QStringLiteral("Ошибка записи (строка 3)"));
+    EXPECT_TRUE(dialogs->callsOf(Kind::Message).back().text.startsWith(QStringLiteral("Запрос: rollback\r")));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TCASHDESK")), 1);
+    w.mmScript->setPlainText(good);
+
     // scripts are kept in files and come back from them
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("script.sql"));
