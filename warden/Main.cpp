@@ -8,6 +8,7 @@
 #include "warden/Splash.h"
 #include "widgets/DataGrid.h"
 #include "widgets/Dialogs.h"
+#include "widgets/RowLengthDelegate.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,7 +31,6 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextBlock>
@@ -56,20 +56,6 @@ constexpr UserDataRow kUserData[] = {{"Фамилия", 30},  {"Имя", 30},   
                                      {"Телефон", 20},  {"E-mail", 30}, {"Комментарий", 80}};
 constexpr int kPictures = 8;
 constexpr int kNewUserPicture = 8;
-
-// The value cells keep to their column's length.
-class UserDataDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
-                          const QModelIndex &index) const override
-    {
-        QWidget *w = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto *e = qobject_cast<QLineEdit *>(w))
-            e->setMaxLength(kUserData[index.row()].maxLength);
-        return w;
-    }
-};
 
 } // namespace
 
@@ -151,7 +137,9 @@ void TfrmMain::buildUserPage(QWidget *page)
     grdUserData->verticalHeader()->hide();
     grdUserData->horizontalHeader()->setStretchLastSection(true);
     grdUserData->setColumnWidth(0, 110);
-    grdUserData->setItemDelegateForColumn(1, new UserDataDelegate(grdUserData));
+    grdUserData->setItemDelegateForColumn(
+        1, new widgets::TRowLengthDelegate(
+               [](int row) { return row < int(std::size(kUserData)) ? kUserData[row].maxLength : 0; }, grdUserData));
     for (int r = 0; r < int(std::size(kUserData)); ++r) {
         auto *key = new QTableWidgetItem(QString::fromUtf8(kUserData[r].caption));
         key->setFlags(Qt::ItemIsEnabled);
