@@ -129,6 +129,12 @@ TEST_F(WardenUsers, EditingASavedUserWritesOnlyWhatChangedAndBlockingTakesTheRol
     EXPECT_FALSE(w.edLogin->isEnabled());
     EXPECT_TRUE(w.chkActive->isChecked());
     EXPECT_FALSE(w.rightsButton(QStringLiteral("btnJournal"))->isChecked());
+    // each value cell edits up to its column's length ("Телефон" 20)
+    w.grdUserData->openPersistentEditor(w.grdUserData->item(4, 1));
+    const auto *phone = w.grdUserData->viewport()->findChild<QLineEdit *>();
+    ASSERT_NE(phone, nullptr);
+    EXPECT_EQ(phone->maxLength(), 20);
+    w.grdUserData->closePersistentEditor(w.grdUserData->item(4, 1));
 
     w.rightsButton(QStringLiteral("btnJournal"))->click();
     w.btnSaveClick(); // an empty password keeps the account's
