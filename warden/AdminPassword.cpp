@@ -8,8 +8,8 @@ int adminPasswordBadCharIndex(const QString &password)
 {
     for (int i = 0; i < password.size(); ++i) {
         const char16_t c = password[i].unicode();
-        const bool ok = (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
-                        c == u'_';
+        const bool ok =
+            (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
         if (!ok)
             return i;
     }

@@ -52,8 +52,8 @@ struct UserDataRow {
     const char *caption;
     int maxLength;
 };
-constexpr UserDataRow kUserData[] = {{"Фамилия", 30},  {"Имя", 30},    {"Отчество", 30}, {"Должность", 50},
-                                     {"Телефон", 20},  {"E-mail", 30}, {"Комментарий", 80}};
+constexpr UserDataRow kUserData[] = {{"Фамилия", 30}, {"Имя", 30},    {"Отчество", 30},   {"Должность", 50},
+                                     {"Телефон", 20}, {"E-mail", 30}, {"Комментарий", 80}};
 constexpr int kPictures = 8;
 constexpr int kNewUserPicture = 8;
 
@@ -123,7 +123,8 @@ void TfrmMain::buildUserPage(QWidget *page)
     pmUsers = new QMenu(this);
     miNewUser = pmUsers->addAction(QStringLiteral("Новый"), this, &TfrmMain::acNewUserExecute);
     miDelUser = pmUsers->addAction(QStringLiteral("Удалить"), this, &TfrmMain::acDelUserExecute);
-    connect(pmUsers, &QMenu::aboutToShow, this, [this] { miDelUser->setVisible(dm_.cdsUsers.rowCount() > 0); });
+    connect(pmUsers, &QMenu::aboutToShow, this,
+            [this] { miDelUser->setVisible(dm_.cdsUsers.rowCount() > 0); });
     grdUsers->setContextMenu(pmUsers);
     connect(grdUsers, &widgets::TDataGrid::currentRowChanged, this, &TfrmMain::userRowChanged);
 
@@ -139,7 +140,8 @@ void TfrmMain::buildUserPage(QWidget *page)
     grdUserData->setColumnWidth(0, 110);
     grdUserData->setItemDelegateForColumn(
         1, new widgets::TRowLengthDelegate(
-               [](int row) { return row < int(std::size(kUserData)) ? kUserData[row].maxLength : 0; }, grdUserData));
+               [](int row) { return row < int(std::size(kUserData)) ? kUserData[row].maxLength : 0; },
+               grdUserData));
     for (int r = 0; r < int(std::size(kUserData)); ++r) {
         auto *key = new QTableWidgetItem(QString::fromUtf8(kUserData[r].caption));
         key->setFlags(Qt::ItemIsEnabled);
@@ -301,7 +303,8 @@ void TfrmMain::buildConfigPage(QWidget *page)
     grdCashdesk->setReadOnly(true);
     pmCashdesk = new QMenu(this);
     acNewCashdesk = pmCashdesk->addAction(QStringLiteral("Новая"), this, &TfrmMain::acNewCashdeskExecute);
-    acEditCashdesk = pmCashdesk->addAction(QStringLiteral("Редактировать"), this, &TfrmMain::acEditCashdeskExecute);
+    acEditCashdesk =
+        pmCashdesk->addAction(QStringLiteral("Редактировать"), this, &TfrmMain::acEditCashdeskExecute);
     acDelCashdesk = pmCashdesk->addAction(QStringLiteral("Удалить"), this, &TfrmMain::acDelCashdeskExecute);
     grdCashdesk->setContextMenu(pmCashdesk);
     // The same commands above the grid, for those who do not look for a popup menu.
@@ -340,12 +343,14 @@ void TfrmMain::buildConfigPage(QWidget *page)
     sqlLayout->addLayout(sqlButtons);
     const QString filter = QStringLiteral("Сценарий SQL (*.sql);;Все файлы (*)");
     connect(btnOpenScript, &QPushButton::clicked, this, [this, filter] {
-        const QString f = QFileDialog::getOpenFileName(this, QStringLiteral("Открыть сценарий"), QString(), filter);
+        const QString f =
+            QFileDialog::getOpenFileName(this, QStringLiteral("Открыть сценарий"), QString(), filter);
         if (!f.isEmpty())
             openScript(f);
     });
     connect(btnSaveScript, &QPushButton::clicked, this, [this, filter] {
-        const QString f = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить сценарий"), QString(), filter);
+        const QString f =
+            QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить сценарий"), QString(), filter);
         if (!f.isEmpty())
             saveScript(f);
     });
@@ -406,7 +411,8 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
         const QString text = static_cast<QKeyEvent *>(event)->text();
         if (!text.isEmpty() && text[0].isPrint()) {
             const QChar c = text[0];
-            if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
+            if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
                 edLogin->insert(QString(c.toUpper()));
             return true;
         }
@@ -575,8 +581,11 @@ void TfrmMain::LoadUserParams(int userId)
         auto text = [&](const char *column) {
             return found ? q.value(QString::fromLatin1(column)).toString() : QString();
         };
-        auto number = [&](const char *column) { return found ? q.value(QString::fromLatin1(column)).toInt() : 0; };
-        const char *const columns[] = {"FLASTNAME", "FNAME", "FPATRONIMIC", "FRANK", "FPHONE", "FEMAIL", "FCOMMENT"};
+        auto number = [&](const char *column) {
+            return found ? q.value(QString::fromLatin1(column)).toInt() : 0;
+        };
+        const char *const columns[] = {"FLASTNAME", "FNAME",  "FPATRONIMIC", "FRANK",
+                                       "FPHONE",    "FEMAIL", "FCOMMENT"};
         for (int r = 0; r < int(std::size(columns)); ++r)
             setUserField(r, text(columns[r]));
         const int type = number("FTYPE");
@@ -647,13 +656,15 @@ void TfrmMain::btnSaveClick()
     const QString login = edLogin->text();
     const QString password = edPassword->text();
     if ((act == 0 || !password.isEmpty()) && password.size() < 4) {
-        widgets::dialogs().error(QStringLiteral("Ошибка вставки"),
-                                 QStringLiteral("Пароль небезопасен.\rИспользуйте пароль длинее 4-х символов!"));
+        widgets::dialogs().error(
+            QStringLiteral("Ошибка вставки"),
+            QStringLiteral("Пароль небезопасен.\rИспользуйте пароль длинее 4-х символов!"));
         edPassword->setFocus();
         return;
     }
     if (login.isEmpty()) {
-        widgets::dialogs().error(QStringLiteral("Проверка полей"), QStringLiteral("Не заполнено поле Логин!"));
+        widgets::dialogs().error(QStringLiteral("Проверка полей"),
+                                 QStringLiteral("Не заполнено поле Логин!"));
         edLogin->setFocus();
         return;
     }
@@ -789,7 +800,8 @@ int TfrmMain::EditCashdesk(int act, int id, const QString &name, const QString &
     return written ? result : -1;
 }
 
-std::optional<std::pair<QString, QString>> TfrmMain::askCashdesk(const QString &caption, const QString &errorCaption,
+std::optional<std::pair<QString, QString>> TfrmMain::askCashdesk(const QString &caption,
+                                                                 const QString &errorCaption,
                                                                  const QString &name, const QString &comment)
 {
     const std::optional<QStringList> got = widgets::dialogs().inputQuery(
@@ -872,18 +884,21 @@ void TfrmMain::btnChangePasswordClick()
         requireField(edNewPassword, QStringLiteral("Необходимо указать пароль!"));
         return;
     }
-    if (!widgets::dialogs().question(QStringLiteral("Подтверждение"),
-                                     QStringLiteral("Вы действительно хотите сменить пароль системного администратора?")))
+    if (!widgets::dialogs().question(
+            QStringLiteral("Подтверждение"),
+            QStringLiteral("Вы действительно хотите сменить пароль системного администратора?")))
         return;
-    if (!widgets::dialogs().question(QStringLiteral("Подтверждение"),
-                                     QStringLiteral("Обязательно запишите новый пароль, чтобы не забыть.\rВ противном "
-                                                    "случае, Вы рискуете навсегда потерять доступ к базе данных"),
-                                     widgets::Icon::Warning))
+    if (!widgets::dialogs().question(
+            QStringLiteral("Подтверждение"),
+            QStringLiteral("Обязательно запишите новый пароль, чтобы не забыть.\rВ противном "
+                           "случае, Вы рискуете навсегда потерять доступ к базе данных"),
+            widgets::Icon::Warning))
         return;
     const int bad = adminPasswordBadCharIndex(password);
     if (bad >= 0) {
         widgets::dialogs().error(QStringLiteral("Ошибка ввода"),
-                                 QStringLiteral("Указан недопустимый символ :\"") + password[bad] + QStringLiteral("\""));
+                                 QStringLiteral("Указан недопустимый символ :\"") + password[bad] +
+                                     QStringLiteral("\""));
         return;
     }
     const bool changed = dm_.gateWrite(
@@ -905,9 +920,10 @@ void TfrmMain::btnChangePasswordClick()
 
 void TfrmMain::btnRunScriptClick()
 {
-    if (!widgets::dialogs().question(QStringLiteral("Требуется подтверждение"),
-                                     QStringLiteral("Внимание! Не используйте данный раздел,\rесли не знакомы с его "
-                                                    "назначением!\rВыполнить запрос?")))
+    if (!widgets::dialogs().question(
+            QStringLiteral("Требуется подтверждение"),
+            QStringLiteral("Внимание! Не используйте данный раздел,\rесли не знакомы с его "
+                           "назначением!\rВыполнить запрос?")))
         return;
     ScriptRun run;
     try {
@@ -962,7 +978,8 @@ bool TfrmMain::openScript(const QString &fileName)
 bool TfrmMain::saveScript(const QString &fileName)
 {
     QFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(mmScript->toPlainText().toUtf8()) < 0) {
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        f.write(mmScript->toPlainText().toUtf8()) < 0) {
         widgets::dialogs().error(QStringLiteral("Ошибка записи"), f.errorString());
         return false;
     }

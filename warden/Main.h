@@ -149,8 +149,9 @@ private:
     // The inputs of PUSERS_EDITUSER the save and delete forms share, from the page.
     void bindUserCard(db::Statement &st, int act, int id, const QString &login, const QString &password);
     // The cash desk's name (trimmed, not empty) and comment, or nothing.
-    std::optional<std::pair<QString, QString>> askCashdesk(const QString &caption, const QString &errorCaption,
-                                                           const QString &name, const QString &comment);
+    std::optional<std::pair<QString, QString>> askCashdesk(const QString &caption,
+                                                           const QString &errorCaption, const QString &name,
+                                                           const QString &comment);
 
     TDM &dm_;
     TRightsState rights_;

@@ -91,7 +91,8 @@ QIcon userPicture(int index)
 QIcon rightsGlyph(const QString &hint, int side)
 {
     QString letters;
-    for (const QString &word : hint.split(QRegularExpression(QStringLiteral("[\\s:/.]+")), Qt::SkipEmptyParts)) {
+    for (const QString &word :
+         hint.split(QRegularExpression(QStringLiteral("[\\s:/.]+")), Qt::SkipEmptyParts)) {
         if (letters.size() < 2 && word[0].isLetter())
             letters += word[0].toUpper();
     }

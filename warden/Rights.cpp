@@ -38,10 +38,12 @@ std::vector<RightControl> makeControls()
         "Оборудование: Сканер ШК",
     };
     static const char *const childHints[] = {
-        "Импорт/экспорт таблицы", "Каталог: Новый",    "Каталог: Изменить",
-        "Каталог: Удалить",       "Позиция: Новая",    "Услуга: Новая",
-        "Позиция: Копировать",    "Позиция: Изменить", "Позиция: Удалить",
-        "Позиция: Скопировать наименование", "Позиция: Поиск",
+        "Импорт/экспорт таблицы", "Каталог: Новый",
+        "Каталог: Изменить",      "Каталог: Удалить",
+        "Позиция: Новая",         "Услуга: Новая",
+        "Позиция: Копировать",    "Позиция: Изменить",
+        "Позиция: Удалить",       "Позиция: Скопировать наименование",
+        "Позиция: Поиск",
     };
     // The lower panel: caption and group box, in the order of otherRightKeys().
     static const std::map<QString, std::pair<const char *, const char *>> lower = {
@@ -61,9 +63,11 @@ std::vector<RightControl> makeControls()
 
     std::vector<RightControl> out;
     for (int i = 0; i < mainKeys.size(); ++i)
-        out.push_back({mainKeys[i], RightKind::Button, RightPlace::MainBar, QString::fromUtf8(mainHints[i]), {}});
+        out.push_back(
+            {mainKeys[i], RightKind::Button, RightPlace::MainBar, QString::fromUtf8(mainHints[i]), {}});
     for (int i = 0; i < childKeys.size(); ++i)
-        out.push_back({childKeys[i], RightKind::Button, RightPlace::ChildBar, QString::fromUtf8(childHints[i]), {}});
+        out.push_back(
+            {childKeys[i], RightKind::Button, RightPlace::ChildBar, QString::fromUtf8(childHints[i]), {}});
     for (const QString &key : store::otherRightKeys()) {
         const auto &[caption, group] = lower.at(key);
         out.push_back({key, key.startsWith(QLatin1String("ed")) ? RightKind::Discount : RightKind::Check,

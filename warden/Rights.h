@@ -14,7 +14,7 @@ enum class RightKind { Button, Check, Discount };
 enum class RightPlace { MainBar, ChildBar, LowerPanel };
 
 struct RightControl {
-    QString key;     // the control's name and the stored key
+    QString key; // the control's name and the stored key
     RightKind kind;
     RightPlace place;
     QString caption; // the button's hint, the check box's or discount box's caption
@@ -46,9 +46,9 @@ public:
     // integer value, not a number 0, written back as digits). Other rows are ignored.
     void load(const RightRows &rows);
 
-    void clickButton(const QString &key);               // the user's click: toggles and marks
-    void setChecked(const QString &key, bool checked);  // marks when the state changes
-    void setDiscountText(const QString &text);          // marks when it changes; above 100 becomes "100"
+    void clickButton(const QString &key);              // the user's click: toggles and marks
+    void setChecked(const QString &key, bool checked); // marks when the state changes
+    void setDiscountText(const QString &text);         // marks when it changes; above 100 becomes "100"
     // Before a save: an empty discount becomes "0".
     void prepareSave();
 

@@ -80,11 +80,13 @@ ScriptRun runScript(db::Database &database, db::Transaction &tr, const QString &
             continue;
         }
         // The script's own transaction control would end the one transaction the whole script runs in.
-        static const QRegularExpression control(QStringLiteral("^(ROLLBACK|SET\\s+TRANSACTION|COMMIT\\s+RETAINING)\\b"),
-                                                QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression control(
+            QStringLiteral("^(ROLLBACK|SET\\s+TRANSACTION|COMMIT\\s+RETAINING)\\b"),
+            QRegularExpression::CaseInsensitiveOption);
         if (control.match(st.text).hasMatch()) {
             step.outcome = ScriptStep::Outcome::Failed;
-            step.result = QStringLiteral("\rСценарий выполняется в одной транзакции: управлять ею из сценария нельзя");
+            step.result =
+                QStringLiteral("\rСценарий выполняется в одной транзакции: управлять ею из сценария нельзя");
             run.failed = int(run.steps.size());
             run.steps.push_back(step);
             return run;
@@ -112,7 +114,7 @@ QString scriptReport(const ScriptRun &run)
     QStringList parts;
     for (const ScriptStep &s : run.steps) {
         const QString head = s.outcome == ScriptStep::Outcome::Failed ? QStringLiteral("Ошибка, строка %1")
-                                                                        : QStringLiteral("Строка %1");
+                                                                      : QStringLiteral("Строка %1");
         parts << head.arg(s.line) + QStringLiteral(": ") + s.text + QLatin1Char('\r') + s.result;
     }
     return parts.join(QStringLiteral("\r\r"));

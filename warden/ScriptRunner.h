@@ -13,9 +13,9 @@ namespace velmar::warden {
 // One statement of an administrator's script and what became of it.
 struct ScriptStep {
     enum class Outcome { Done, Skipped, Failed };
-    int line = 0;          // 1-based line of its first character
-    qsizetype offset = 0;  // where it starts in the script
-    qsizetype length = 0;  // its length there, terminator excluded
+    int line = 0;         // 1-based line of its first character
+    qsizetype offset = 0; // where it starts in the script
+    qsizetype length = 0; // its length there, terminator excluded
     QString text;
     Outcome outcome = Outcome::Done;
     QString result; // rows, outputs or rows affected; the error text when failed

@@ -69,7 +69,8 @@ TfrmSplash::TfrmSplash(TDM &dm, QWidget *parent) : QDialog(parent), dm_(dm)
     edPass->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
 
     caption(this, QStringLiteral("Путь к файлу БД:"), QRect(30, 130, 120, 24));
-    edPath = box(this, "edPath", QRect(150, 130, 160, 24), QStringLiteral("Укажите путь к файлу базы данных"));
+    edPath =
+        box(this, "edPath", QRect(150, 130, 160, 24), QStringLiteral("Укажите путь к файлу базы данных"));
     btnPath = new QPushButton(QStringLiteral("..."), this);
     btnPath->setObjectName(QStringLiteral("btnPath"));
     btnPath->setGeometry(314, 130, 26, 24);
@@ -196,7 +197,8 @@ void TfrmSplash::imgStartButtonClick()
         database.disconnect();
         if (LoginFailCount < 127)
             ++LoginFailCount;
-        widgets::dialogs().error(kCaption, QStringLiteral("Не удалось подключиться к серверу\r") + e.message());
+        widgets::dialogs().error(kCaption,
+                                 QStringLiteral("Не удалось подключиться к серверу\r") + e.message());
         return;
     }
     LoginFailCount = 0;

@@ -34,7 +34,10 @@ public:
     // Tests draw the security question's numbers themselves: fn(15) gives 0..14.
     void setRandomSource(std::function<int(int bound)> fn) { random_ = std::move(fn); }
     // Tests choose the database file instead of the file dialog.
-    void setFileChooser(std::function<QString(const QString &startFolder)> fn) { chooseFile_ = std::move(fn); }
+    void setFileChooser(std::function<QString(const QString &startFolder)> fn)
+    {
+        chooseFile_ = std::move(fn);
+    }
 
     QLabel *imgBackGrnd;
     widgets::TPictureButton *imgStartButton;

@@ -1,5 +1,5 @@
-#include "warden/DataModule.h"
 #include "warden/Main.h"
+#include "warden/DataModule.h"
 
 #include <QApplication>
 

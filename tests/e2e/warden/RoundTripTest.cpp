@@ -127,7 +127,10 @@ TEST_F(RoundTrip, TheClientShowsExactlyWhatWardenGrantedAndRefusesTheUserOnceBlo
     EXPECT_EQ(dialogs->callsOf(Kind::Message)[0].text,
               QStringLiteral("Ваш аккаунт заблокирован!\rОбратитесь к администратору."));
     auto blocked = connectAsUser(path, QStringLiteral("RTSELLER"), QStringLiteral("rtseller_pw"));
-    EXPECT_EQ(run(*blocked, QStringLiteral("SELECT TRIM(CURRENT_ROLE) FROM RDB$DATABASE")).rows.at(0).at(0).toString(),
+    EXPECT_EQ(run(*blocked, QStringLiteral("SELECT TRIM(CURRENT_ROLE) FROM RDB$DATABASE"))
+                  .rows.at(0)
+                  .at(0)
+                  .toString(),
               QStringLiteral("NONE"));
     EXPECT_THROW(run(*blocked, QStringLiteral("SELECT * FROM PUSERS_GETUSER('RTSELLER')")), db::DbError);
 }

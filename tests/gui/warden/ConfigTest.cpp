@@ -35,13 +35,15 @@ TEST_F(WardenConfig, ANewDatabaseShowsTheNoticesAndIsFilledOnYes)
     const auto calls = dialogs->callsOf(Kind::Message);
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0].caption, QStringLiteral("Уведомление безопасности"));
-    EXPECT_EQ(calls[0].text, QStringLiteral("Стандартный пароль администратора можно\rизменить в настройках программы."));
+    EXPECT_EQ(calls[0].text,
+              QStringLiteral("Стандартный пароль администратора можно\rизменить в настройках программы."));
     EXPECT_EQ(calls[1].caption, QStringLiteral("Первичная настройка"));
     EXPECT_EQ(calls[1].icon, widgets::Icon::Question);
     EXPECT_EQ(calls[2].caption, QStringLiteral("Первичные данные"));
     EXPECT_EQ(calls[2].text, QStringLiteral("Данные были успешно внесены!"));
 
-    const auto persons = sysdba(QStringLiteral("SELECT FGROUP, FSHORTNAME, FFULLNAME FROM TPERSON ORDER BY FGROUP"));
+    const auto persons =
+        sysdba(QStringLiteral("SELECT FGROUP, FSHORTNAME, FFULLNAME FROM TPERSON ORDER BY FGROUP"));
     ASSERT_EQ(persons.rows.size(), 2u);
     EXPECT_EQ(persons.rows[0].at(1).toString(), QStringLiteral("Моя организация"));
     EXPECT_EQ(persons.rows[0].at(2).toString(), QStringLiteral("Полное наименование моей организации"));
@@ -61,7 +63,9 @@ TEST_F(WardenConfig, TheFirstFillAddsOnlyWhatIsMissingAndADatabaseWithUsersAsksN
     warden::TfrmMain &w = open(); // no questions: the fixture fails on any
     EXPECT_TRUE(w.FillInitialData());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TPERSON WHERE FGROUP = 0")), 1);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TPERSON WHERE FGROUP = 2 AND FSHORTNAME = 'Частное лицо'")), 1);
+    EXPECT_EQ(count(QStringLiteral(
+                  "SELECT COUNT(*) FROM TPERSON WHERE FGROUP = 2 AND FSHORTNAME = 'Частное лицо'")),
+              1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TUNITS")), 1);
 }
 
@@ -92,7 +96,9 @@ TEST_F(WardenConfig, CashDesksAreKeptAndOneInUseIsRefusedWithTheDatabasesReason)
     dialogs->answerInput(QStringLiteral("  Третья ")).answerInput(QStringLiteral("склад"));
     w.acNewCashdeskExecute();
     EXPECT_EQ(deskNames(), (QStringList{"Главная", "Запасная", "Третья"}));
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TCASHDESK WHERE FCASHDESKNAME = 'Третья' AND FCOMMENT = 'склад'")), 1);
+    EXPECT_EQ(count(QStringLiteral(
+                  "SELECT COUNT(*) FROM TCASHDESK WHERE FCASHDESKNAME = 'Третья' AND FCOMMENT = 'склад'")),
+              1);
     EXPECT_GE(w.cboCashdesk->findText(QStringLiteral("Третья")), 0);
 
     // edited in place, the prompts prefilled
@@ -112,7 +118,8 @@ TEST_F(WardenConfig, CashDesksAreKeptAndOneInUseIsRefusedWithTheDatabasesReason)
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].text, QStringLiteral("Вы действительно хотите удалить кассу \"Касса 1\"?"));
     EXPECT_EQ(messages[1].caption, QStringLiteral("Ошибка записи"));
-    EXPECT_TRUE(messages[1].text.contains(QStringLiteral("удалить её нельзя"))) << messages[1].text.toStdString();
+    EXPECT_TRUE(messages[1].text.contains(QStringLiteral("удалить её нельзя")))
+        << messages[1].text.toStdString();
     EXPECT_EQ(deskNames().size(), 3);
 
     // deleting the user's desk leaves the user without one
@@ -122,7 +129,6 @@ TEST_F(WardenConfig, CashDesksAreKeptAndOneInUseIsRefusedWithTheDatabasesReason)
     EXPECT_EQ(deskNames(), (QStringList{"Касса 1", "Третья"}));
     w.setCurrentUserRow(0);
     EXPECT_EQ(w.cboCashdesk->currentIndex(), -1);
-
 }
 
 TEST_F(WardenConfig, WithTheLastCashDeskGoneNothingIsLeftToEditOrDelete)
@@ -196,7 +202,8 @@ TEST_F(WardenConfig, AScriptRunsInOneTransactionAndAFailingStatementRollsItAllBa
     ASSERT_EQ(m.size(), 2u);
     EXPECT_EQ(m[0].caption, QStringLiteral("Требуется подтверждение"));
     EXPECT_EQ(m[1].caption, QStringLiteral("Ошибка записи (строка 5)"));
-    EXPECT_TRUE(m[1].text.startsWith(QStringLiteral("Запрос: update TCASHDESK set FNOSUCH = 1"))) << m[1].text.toStdString();
+    EXPECT_TRUE(m[1].text.startsWith(QStringLiteral("Запрос: update TCASHDESK set FNOSUCH = 1")))
+        << m[1].text.toStdString();
     EXPECT_TRUE(m[1].text.contains(QStringLiteral("FNOSUCH")));
     EXPECT_EQ(w.mmScript->textCursor().selectedText(), QStringLiteral("update TCASHDESK set FNOSUCH = 1"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TCASHDESK")), 0);
@@ -204,17 +211,20 @@ TEST_F(WardenConfig, AScriptRunsInOneTransactionAndAFailingStatementRollsItAllBa
 
     // SET TERM, a procedure body full of ";", a select's rows, a last line without a terminator
     dialogs->clear();
-    const QString good = QStringLiteral("SET TERM ^ ;\n"
-                                        "create procedure WC_TWICE (A integer) returns (B integer) as\n"
-                                        "begin\n  B = A * 2;\n  suspend;\nend^\n"
-                                        "SET TERM ; ^\n"
-                                        "insert into TCASHDESK (FCASHDESKNAME, FCOMMENT) values ('x', 'it''s; fine');\n"
-                                        "select FCOMMENT from TCASHDESK");
+    const QString good =
+        QStringLiteral("SET TERM ^ ;\n"
+                       "create procedure WC_TWICE (A integer) returns (B integer) as\n"
+                       "begin\n  B = A * 2;\n  suspend;\nend^\n"
+                       "SET TERM ; ^\n"
+                       "insert into TCASHDESK (FCASHDESKNAME, FCOMMENT) values ('x', 'it''s; fine');\n"
+                       "select FCOMMENT from TCASHDESK");
     w.mmScript->setPlainText(good);
     dialogs->answerMessage(Button::Yes);
     w.btnRunScriptClick();
     EXPECT_EQ(w.statusText(), QStringLiteral("Задача успешно выполнена!"));
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = 'WC_TWICE'")), 1);
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = 'WC_TWICE'")),
+        1);
     EXPECT_EQ(sysdba(QStringLiteral("SELECT FCOMMENT FROM TCASHDESK")).rows.at(0).at(0).toString(),
               QStringLiteral("it's; fine"));
     EXPECT_TRUE(w.mmResult->toPlainText().contains(QStringLiteral("it's; fine\nСтрок: 1")))

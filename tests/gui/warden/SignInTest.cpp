@@ -3,9 +3,9 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <QTest>
 
 using namespace velmar;
 using namespace velmar::test;
@@ -44,7 +44,8 @@ protected:
         attempt(s, QStringLiteral("wrong_pw"));
         const auto &last = dialogs->calls().back();
         EXPECT_EQ(last.caption, QStringLiteral("Подключение"));
-        EXPECT_TRUE(last.text.startsWith(QStringLiteral("Не удалось подключиться к серверу\r"))) << last.text.toStdString();
+        EXPECT_TRUE(last.text.startsWith(QStringLiteral("Не удалось подключиться к серверу\r")))
+            << last.text.toStdString();
         EXPECT_EQ(last.icon, widgets::Icon::Error);
     }
 };
@@ -176,7 +177,8 @@ TEST_F(WardenSignIn, TheMainWindowOpensOnlyAfterTheSignInConnects)
     EXPECT_EQ(main->windowTitle(), QStringLiteral("Warden [ВЕЛМАР 2.0.7]"));
     EXPECT_EQ(dm->cdsUsers.rowCount(), 1);
     EXPECT_EQ(main->connectStatusIcon(), 1); // the user list was read
-    EXPECT_EQ(main->rightsButton(QStringLiteral("btnBarCode"))->toolTip(), QStringLiteral("Оборудование: Сканер ШК"));
+    EXPECT_EQ(main->rightsButton(QStringLiteral("btnBarCode"))->toolTip(),
+              QStringLiteral("Оборудование: Сканер ШК"));
 
     // closing ends both transactions and the connection
     main->close();

@@ -3,8 +3,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QKeyEvent>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
@@ -22,16 +22,14 @@ protected:
     std::map<QString, QString> storedRights(int userId)
     {
         std::map<QString, QString> out;
-        for (const auto &r : sysdba(QStringLiteral("SELECT FNAME, FVALUE FROM TUSERSCONFIG WHERE FUSERID = :ID"),
-                                    {{QStringLiteral("ID"), userId}})
-                                 .rows)
+        for (const auto &r :
+             sysdba(QStringLiteral("SELECT FNAME, FVALUE FROM TUSERSCONFIG WHERE FUSERID = :ID"),
+                    {{QStringLiteral("ID"), userId}})
+                 .rows)
             out[r.at(0).toString()] = r.at(1).toString();
         return out;
     }
-    int rowOf(const QString &login) const
-    {
-        return dm->cdsUsers.find(QStringLiteral("FLOGIN"), login);
-    }
+    int rowOf(const QString &login) const { return dm->cdsUsers.find(QStringLiteral("FLOGIN"), login); }
     db::Value listValue(int row, const char *field) const
     {
         return dm->cdsUsers.value(row, QString::fromLatin1(field));
@@ -81,7 +79,8 @@ TEST_F(WardenUsers, ANewUserIsSavedWithItsCardCashdeskAndEveryRightShown)
     w.btnSaveClick();
     ASSERT_EQ(dialogs->calls().size(), 1u);
     EXPECT_EQ(dialogs->calls()[0].caption, QStringLiteral("Ошибка вставки"));
-    EXPECT_EQ(dialogs->calls()[0].text, QStringLiteral("Пароль небезопасен.\rИспользуйте пароль длинее 4-х символов!"));
+    EXPECT_EQ(dialogs->calls()[0].text,
+              QStringLiteral("Пароль небезопасен.\rИспользуйте пароль длинее 4-х символов!"));
     EXPECT_EQ(w.edPassword->text(), QStringLiteral("abc"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TUSERS")), 1);
 
@@ -89,8 +88,9 @@ TEST_F(WardenUsers, ANewUserIsSavedWithItsCardCashdeskAndEveryRightShown)
     w.btnSaveClick();
     EXPECT_EQ(w.statusText(), QStringLiteral("Данные пользователя упешно сохранены!"));
 
-    const auto users = sysdba(QStringLiteral("SELECT FID, FTYPE, FSTATE, FLASTNAME, FNAME, FCOMMENT, FCASHDESK "
-                                             "FROM TUSERS WHERE FLOGIN = 'WUNEW'"));
+    const auto users =
+        sysdba(QStringLiteral("SELECT FID, FTYPE, FSTATE, FLASTNAME, FNAME, FCOMMENT, FCASHDESK "
+                              "FROM TUSERS WHERE FLOGIN = 'WUNEW'"));
     ASSERT_EQ(users.rows.size(), 1u);
     const auto &u = users.rows[0];
     const int id = u.at(0).toInt();
@@ -109,14 +109,15 @@ TEST_F(WardenUsers, ANewUserIsSavedWithItsCardCashdeskAndEveryRightShown)
     EXPECT_EQ(rights.size(), 41u);
     for (const auto &[key, value] : rights) {
         const QString expected = key == "btnSale" || key == "chkGiveCredit" ? "0"
-                                 : key == "edDiscount"                     ? "100"
-                                                                           : "1";
+                                 : key == "edDiscount"                      ? "100"
+                                                                            : "1";
         EXPECT_EQ(value, expected) << key.toStdString();
     }
     // the new account signs in with its password and the role
     auto user = connectAsUser(path, QStringLiteral("WUNEW"), QStringLiteral("abcd"));
-    EXPECT_EQ(run(*user, QStringLiteral("SELECT TRIM(CURRENT_ROLE) FROM RDB$DATABASE")).rows.at(0).at(0).toString(),
-              QStringLiteral("RUSER"));
+    EXPECT_EQ(
+        run(*user, QStringLiteral("SELECT TRIM(CURRENT_ROLE) FROM RDB$DATABASE")).rows.at(0).at(0).toString(),
+        QStringLiteral("RUSER"));
 }
 
 TEST_F(WardenUsers, EditingASavedUserWritesOnlyWhatChangedAndBlockingTakesTheRole)
@@ -146,8 +147,9 @@ TEST_F(WardenUsers, EditingASavedUserWritesOnlyWhatChangedAndBlockingTakesTheRol
     w.btnSaveClick();
     EXPECT_EQ(count(QStringLiteral("SELECT FSTATE FROM TUSERS WHERE FID = :ID"), {{"ID", id}}), 1);
     EXPECT_EQ(listValue(0, "FVIEW").toInt(), 1);
-    const QString roleHeld = QStringLiteral("SELECT COUNT(*) FROM RDB$USER_PRIVILEGES WHERE RDB$USER = 'WU_EDIT' "
-                                            "AND RDB$RELATION_NAME = 'RUSER'");
+    const QString roleHeld =
+        QStringLiteral("SELECT COUNT(*) FROM RDB$USER_PRIVILEGES WHERE RDB$USER = 'WU_EDIT' "
+                       "AND RDB$RELATION_NAME = 'RUSER'");
     EXPECT_EQ(count(roleHeld), 0);
     QTest::mouseClick(w.chkActive, Qt::LeftButton);
     w.btnSaveClick();

@@ -1,5 +1,5 @@
-#include "store/tool/ScriptSplitter.h"
 #include "warden/AdminPassword.h"
+#include "store/tool/ScriptSplitter.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -13,8 +13,8 @@ TEST(WardenAdminPassword, OnlyDigitsLatinLettersAndUnderscorePass)
         int badAt;
     };
     const Case cases[] = {
-        {"Masterkey_01", -1}, {"abc", -1},       {"ab-cd", 2},  {"ab cd", 2}, {"o'neil", 1},
-        {"pass;drop", 4},     {"пароль", 0},     {"abcé", 3},   {"x\\y", 1},  {"", -1},
+        {"Masterkey_01", -1}, {"abc", -1},   {"ab-cd", 2}, {"ab cd", 2}, {"o'neil", 1},
+        {"pass;drop", 4},     {"пароль", 0}, {"abcé", 3},  {"x\\y", 1},  {"", -1},
     };
     for (const Case &c : cases) {
         const QString pw = QString::fromUtf8(c.password);
@@ -50,6 +50,7 @@ TEST(WardenScriptSplit, ALastStatementWithoutItsTerminatorIsTaken)
             got << st.text;
         EXPECT_EQ(got, c.statements) << c.script;
     }
-    EXPECT_THROW(splitScript(QStringLiteral("select 1 from rdb$database"), false), velmar::storedb::ScriptError);
+    EXPECT_THROW(splitScript(QStringLiteral("select 1 from rdb$database"), false),
+                 velmar::storedb::ScriptError);
     EXPECT_THROW(splitScript(QStringLiteral("select 'open from t"), true), velmar::storedb::ScriptError);
 }

@@ -1,5 +1,5 @@
-#include "store/shared/RightsKeys.h"
 #include "warden/Rights.h"
+#include "store/shared/RightsKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@ RightRows every(const QString &buttonsAndChecks, const QString &discount)
     return rows;
 }
 
-const QStringList kChecks = {"chkGiveNonCash", "chkGiveCredit", "chkGiveDebt", "chkViewPurch",
-                             "chkViewOtherUser", "chkPayNonCash"};
+const QStringList kChecks = {"chkGiveNonCash", "chkGiveCredit",    "chkGiveDebt",
+                             "chkViewPurch",   "chkViewOtherUser", "chkPayNonCash"};
 
 } // namespace
 
@@ -133,11 +133,15 @@ TEST(WardenRights, LoadShowsStoredValuesOverTheReset)
     TRightsState s;
     s.reset(1);
     s.reset(0);
-    s.load({{"btnSale", "1"}, {"btnJournal", "0"}, {"btnMenu", "2"}, {"chkGiveDebt", "x"}, {"edDiscount", " 15"}});
+    s.load({{"btnSale", "1"},
+            {"btnJournal", "0"},
+            {"btnMenu", "2"},
+            {"chkGiveDebt", "x"},
+            {"edDiscount", " 15"}});
     EXPECT_TRUE(s.isOn("btnSale"));
     EXPECT_TRUE(s.isOn("btnMenu")); // any integer but 0 grants
     EXPECT_FALSE(s.isOn("btnJournal"));
-    EXPECT_FALSE(s.isOn("btnSupply")); // no row: as the reset left it
+    EXPECT_FALSE(s.isOn("btnSupply"));   // no row: as the reset left it
     EXPECT_FALSE(s.isOn("chkGiveDebt")); // not a number reads 0
     EXPECT_EQ(s.discountText(), "15");
     // a button set by the program is not marked, a stored row clears the reset's mark
