@@ -3,6 +3,7 @@
 // the cash panel and the cash desk report of a desk with a long history.
 // The filled database is made once per size and kept in the server root;
 // every run works on a copy of it, so runs start from the same data.
+#include "bench/BenchSupport.h"
 #include "database/Database.h"
 #include "database/Errors.h"
 #include "database/Query.h"
@@ -88,18 +89,6 @@ END)";
 // Find modes of PGOODS_GETGOODS.
 enum FindMode { kByBarcode = -2, kByName = -4, kByArticle = -5 };
 
-int envCount(const char *name, int fallback)
-{
-    const QString text = qEnvironmentVariable(name);
-    if (text.isEmpty())
-        return fallback;
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    if (!ok || value <= 0)
-        throw std::runtime_error(std::string(name) + " must be a whole number above 0");
-    return value;
-}
-
 void say(const QString &line)
 {
     std::fprintf(stderr, "velmar_bench_store: %s\n", line.toLocal8Bit().constData());
@@ -142,24 +131,14 @@ struct Fixture {
     long long items = 0;
     long long documents = 0;
 
-    storedb::Target target(const QString &path) const
-    {
-        storedb::Target t;
-        t.path = path;
-        t.host = server.host();
-        t.port = QString::number(server.port);
-        t.password = server.password;
-        return t;
-    }
-
     void setUp()
     {
         const auto found = fbserver::testServer();
         if (!found)
             throw std::runtime_error("no private server: set VELMAR_TEST_SERVER_ROOT to a running one");
         server = *found;
-        goodsCount = envCount("VELMAR_BENCH_GOODS", kDefaultGoods);
-        documentCount = envCount("VELMAR_BENCH_DOCUMENTS", kDefaultDocuments);
+        goodsCount = bench::envCount("VELMAR_BENCH_GOODS", kDefaultGoods);
+        documentCount = bench::envCount("VELMAR_BENCH_DOCUMENTS", kDefaultDocuments);
 
         const QDir root(server.root);
         root.mkpath(QStringLiteral("benchdata"));
@@ -193,57 +172,7 @@ struct Fixture {
     }
 
     // Seeds the cached database unless one of this size and schema is there.
-    void ensureCache()
-    {
-        if (QFileInfo::exists(cachePath)) {
-            try {
-                auto cached = storedb::connectDatabase(target(cachePath));
-                const int version = storedb::readSchemaVersion(*cached);
-                cached->disconnect();
-                if (version == storedb::kSchemaVersion) {
-                    say(QStringLiteral("using the seeded database %1").arg(cachePath));
-                    return;
-                }
-                say(QStringLiteral("%1 has schema version %2, not %3: seeding again")
-                        .arg(cachePath)
-                        .arg(version)
-                        .arg(storedb::kSchemaVersion));
-            } catch (const std::exception &e) {
-                say(QStringLiteral("%1 is unusable (%2): seeding again").arg(cachePath, errorText(e)));
-            }
-            QFile::remove(cachePath);
-        }
-        // Seeded under another name and renamed at the end, so an interrupted
-        // seeding never passes for a finished one.
-        const QString partial =
-            cachePath + QStringLiteral(".%1.partial").arg(QCoreApplication::applicationPid());
-        QFile::remove(partial);
-        say(QStringLiteral("seeding %1 goods and %2 documents into %3 (once for this size)")
-                .arg(goodsCount)
-                .arg(documentCount)
-                .arg(cachePath));
-        QElapsedTimer timer;
-        timer.start();
-        try {
-            storedb::createStoreDatabase(target(partial));
-            auto seeded = storedb::connectDatabase(target(partial));
-            storedb::BenchOptions options;
-            options.goods = goodsCount;
-            options.documents = documentCount;
-            const storedb::SeedSummary s = storedb::seedBench(*seeded, options, say);
-            seeded->disconnect();
-            say(QStringLiteral("seeded %1 goods, %2 documents, %3 positions in %4 s")
-                    .arg(s.goods)
-                    .arg(s.documents)
-                    .arg(s.positions)
-                    .arg(timer.elapsed() / 1000.0, 0, 'f', 1));
-        } catch (...) {
-            QFile::remove(partial);
-            throw;
-        }
-        if (!QFile::rename(partial, cachePath))
-            throw std::runtime_error("cannot rename the seeded database to " + cachePath.toStdString());
-    }
+    void ensureCache() { bench::ensureSeededStore(server, cachePath, goodsCount, documentCount, say); }
 
     db::ResultSet select(const QString &sql)
     {
