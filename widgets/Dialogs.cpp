@@ -3,6 +3,9 @@
 #include "widgets/BalloonHint.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -189,6 +192,45 @@ std::optional<QString> QtDialogs::inputBox(const QString &caption, const QString
     if (dlg.exec() != QDialog::Accepted)
         return std::nullopt;
     return dlg.textValue();
+}
+
+std::optional<QStringList> Dialogs::inputQuery(const QString &caption, const QStringList &prompts,
+                                               const QStringList &values)
+{
+    QStringList out;
+    for (int i = 0; i < prompts.size(); ++i) {
+        const std::optional<QString> v = inputBox(caption, prompts[i], values.value(i));
+        if (!v)
+            return std::nullopt;
+        out << *v;
+    }
+    return out;
+}
+
+std::optional<QStringList> QtDialogs::inputQuery(const QString &caption, const QStringList &prompts,
+                                                 const QStringList &values)
+{
+    QDialog dlg(dialogParent());
+    dlg.setWindowTitle(caption);
+    auto *form = new QFormLayout(&dlg);
+    std::vector<QLineEdit *> edits;
+    for (int i = 0; i < prompts.size(); ++i) {
+        auto *e = new QLineEdit(values.value(i), &dlg);
+        form->addRow(displayText(prompts[i]), e);
+        edits.push_back(e);
+    }
+    auto *buttons = new QDialogButtonBox(&dlg);
+    buttons->addButton(buttonText(Button::Ok), QDialogButtonBox::AcceptRole);
+    buttons->addButton(buttonText(Button::Cancel), QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    form->addRow(buttons);
+    if (dlg.exec() != QDialog::Accepted)
+        return std::nullopt;
+    QStringList out;
+    for (QLineEdit *e : edits)
+        out << e->text();
+    return out;
 }
 
 void QtDialogs::balloon(const QString &title, const QString &text, QWidget *widget, int x, int y)

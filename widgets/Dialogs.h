@@ -30,6 +30,11 @@ public:
     // A line of text, or nothing when cancelled.
     virtual std::optional<QString> inputBox(const QString &caption, const QString &prompt,
                                             const QString &defaultText) = 0;
+    // Several lines of text in one dialog (one box per prompt, prefilled with
+    // values), or nothing when cancelled. By default one input box per prompt
+    // in turn, so the scripted layer answers them as input boxes.
+    virtual std::optional<QStringList> inputQuery(const QString &caption, const QStringList &prompts,
+                                                  const QStringList &values);
     // A balloon at point (x, y) of the widget: x = 0 stands for a quarter of
     // its width, y = 0 for half its height. It hides itself after 4000 ms and
     // does not block.
@@ -60,6 +65,8 @@ public:
                       Button defaultButton = Button::None) override;
     std::optional<QString> inputBox(const QString &caption, const QString &prompt,
                                     const QString &defaultText) override;
+    std::optional<QStringList> inputQuery(const QString &caption, const QStringList &prompts,
+                                          const QStringList &values) override;
     void balloon(const QString &title, const QString &text, QWidget *widget, int x, int y) override;
     Button notify(int kind, const QString &text, int buttonsMode) override;
 };

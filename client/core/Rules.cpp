@@ -47,26 +47,6 @@ bool isAdministratorLogin(const QString &login)
     return login == QLatin1String("SYSDBA");
 }
 
-bool needsSecurityQuestion(int failCount)
-{
-    return failCount > kFailuresBeforeQuestion;
-}
-
-QString securityPrompt(int a, int b)
-{
-    return QStringLiteral("Введите сумму чисел ") + QString::number(a) + QStringLiteral(" и ") +
-           QString::number(b);
-}
-
-bool securityAnswerCorrect(const QString &answer, int a, int b)
-{
-    bool ok = false;
-    int value = answer.trimmed().toInt(&ok);
-    if (!ok)
-        value = 0;
-    return value == a + b;
-}
-
 QString versionLabel(const TAppVersoinInfo &version)
 {
     return QStringLiteral("v. ") +

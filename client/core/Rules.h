@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/core/Session.h"
+#include "widgets/SecurityQuestion.h"
 
 #include <QDate>
 #include <QString>
@@ -24,12 +25,11 @@ int loginBadCharIndex(const QString &login);
 // The account that can never sign in to the client.
 bool isAdministratorLogin(const QString &login);
 
-// After this many failed attempts in a row every attempt asks the sum first.
-inline constexpr int kFailuresBeforeQuestion = 5;
-bool needsSecurityQuestion(int failCount);
-QString securityPrompt(int a, int b);
-// The answer is read as a whole number, anything unreadable counting as 0.
-bool securityAnswerCorrect(const QString &answer, int a, int b);
+// The security sum, shared with the administration tool.
+using widgets::kFailuresBeforeQuestion;
+using widgets::needsSecurityQuestion;
+using widgets::securityAnswerCorrect;
+using widgets::securityPrompt;
 
 // "v. 2.0.7", or "v. не определено" when the version is unknown.
 QString versionLabel(const TAppVersoinInfo &version);

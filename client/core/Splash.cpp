@@ -22,39 +22,6 @@
 
 namespace velmar::client {
 
-TPictureButton::TPictureButton(QWidget *parent) : QLabel(parent)
-{
-    setCursor(Qt::PointingHandCursor);
-}
-
-void TPictureButton::setPictures(const QPixmap &normal, const QPixmap &hot)
-{
-    normal_ = normal;
-    hot_ = hot;
-    setPixmap(normal_);
-}
-
-void TPictureButton::enterEvent(QEnterEvent *event)
-{
-    if (!hot_.isNull() && isEnabled())
-        setPixmap(hot_);
-    QLabel::enterEvent(event);
-}
-
-void TPictureButton::leaveEvent(QEvent *event)
-{
-    if (!normal_.isNull())
-        setPixmap(normal_);
-    QLabel::leaveEvent(event);
-}
-
-void TPictureButton::mouseReleaseEvent(QMouseEvent *event)
-{
-    QLabel::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && isEnabled())
-        Q_EMIT clicked();
-}
-
 namespace {
 
 // The login field takes what is typed in capitals; nothing is refused.
@@ -367,15 +334,9 @@ void TfrmSplash::imgStartButtonClick()
     if (!imgStartButton->isEnabled())
         return;
 
-    if (needsSecurityQuestion(LoginFailCount)) {
-        const int a = random_(15);
-        const int b = random_(15);
-        const std::optional<QString> answer = widgets::dialogs().inputBox(
-            QStringLiteral("Проверка безопасности"), securityPrompt(a, b), QString());
-        if (!securityAnswerCorrect(answer.value_or(QString()), a, b)) {
-            reject();
-            return;
-        }
+    if (needsSecurityQuestion(LoginFailCount) && !widgets::askSecuritySum(random_)) {
+        reject();
+        return;
     }
 
     const QString login = edLogin->text();

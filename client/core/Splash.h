@@ -4,6 +4,7 @@
 #include "database/Query.h"
 #include "database/Transaction.h"
 #include "platform/Keyboard.h"
+#include "widgets/PictureButton.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -18,27 +19,7 @@ class QWidget;
 
 namespace velmar::client {
 
-// A picture that acts as a button: it swaps to its second picture while the
-// mouse is over it and reports clicks.
-class TPictureButton : public QLabel {
-    Q_OBJECT
-public:
-    explicit TPictureButton(QWidget *parent = nullptr);
-    void setPictures(const QPixmap &normal, const QPixmap &hot);
-    void click() { Q_EMIT clicked(); }
-
-Q_SIGNALS:
-    void clicked();
-
-protected:
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
-private:
-    QPixmap normal_;
-    QPixmap hot_;
-};
+using widgets::TPictureButton;
 
 // The sign-in window, kept for the whole run: shown modally at start and again
 // as the lock screen. Accepted means a user has signed in; its database then

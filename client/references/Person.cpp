@@ -10,6 +10,7 @@
 #include "widgets/DataGrid.h"
 #include "widgets/Dialogs.h"
 #include "widgets/ListModel.h"
+#include "widgets/RowLengthDelegate.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -17,27 +18,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace velmar::client {
 
 namespace {
-
-// Each value row of the editor takes at most its requisite's length.
-class LimitedDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
-                          const QModelIndex &index) const override
-    {
-        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto *line = qobject_cast<QLineEdit *>(editor); line && index.row() < int(personFields().size()))
-            line->setMaxLength(personFields()[size_t(index.row())].maxLength);
-        return editor;
-    }
-};
 
 } // namespace
 
@@ -169,7 +155,14 @@ TfrmPerson::TfrmPerson(ClientSession &session, QWidget *parent) : QWidget(parent
     vleEditor->verticalHeader()->setDefaultSectionSize(22);
     vleEditor->horizontalHeader()->resizeSection(0, 182);
     vleEditor->horizontalHeader()->setStretchLastSection(true);
-    vleEditor->setItemDelegateForColumn(1, new LimitedDelegate(vleEditor));
+    // Each value row of the editor takes at most its requisite's length.
+    vleEditor->setItemDelegateForColumn(1, new widgets::TRowLengthDelegate(
+                                               [](int row) {
+                                                   return row < int(personFields().size())
+                                                              ? personFields()[size_t(row)].maxLength
+                                                              : 0;
+                                               },
+                                               vleEditor));
     vleEditor->setEditTriggers(QAbstractItemView::AllEditTriggers);
     btnOK = new QPushButton(QStringLiteral("ОК"), pnEditor);
     btnOK->setObjectName(QStringLiteral("btnOK"));

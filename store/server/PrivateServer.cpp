@@ -62,7 +62,8 @@ QString randomPassword()
 {
     static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnpqrstuvwxyz23456789";
     QString pw;
-    for (int i = 0; i < 16; ++i)
+    // 15 characters: what the administration tool's password box holds.
+    for (int i = 0; i < 15; ++i)
         pw += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(int(sizeof alphabet) - 1)]);
     return pw;
 }

@@ -11,7 +11,9 @@ namespace {
 // Walks a script, keeping the line count and the lexical state.
 class Scanner {
 public:
-    explicit Scanner(const QString &s) : s_(s) {}
+    Scanner(const QString &s, bool acceptUnterminatedLast) : s_(s), acceptUnterminatedLast_(acceptUnterminatedLast)
+    {
+    }
 
     std::vector<ScriptStatement> run()
     {
@@ -44,6 +46,8 @@ public:
                 advance();
             }
         }
+        if (inStatement_ && acceptUnterminatedLast_)
+            finish(s_.mid(start_));
         if (inStatement_)
             throw ScriptError(QStringLiteral("the statement at line %1 has no terminator \"%2\"")
                                   .arg(startLine_)
@@ -156,6 +160,7 @@ private:
     }
 
     const QString &s_;
+    const bool acceptUnterminatedLast_;
     qsizetype pos_ = 0;
     int line_ = 1;
     QString terminator_ = QStringLiteral(";");
@@ -167,9 +172,9 @@ private:
 
 } // namespace
 
-std::vector<ScriptStatement> splitScript(const QString &script)
+std::vector<ScriptStatement> splitScript(const QString &script, bool acceptUnterminatedLast)
 {
-    return Scanner(script).run();
+    return Scanner(script, acceptUnterminatedLast).run();
 }
 
 bool isDdl(const QString &statement)

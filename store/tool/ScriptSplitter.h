@@ -35,8 +35,10 @@ private:
 // identifier does not count. "COMMIT [WORK]" becomes a Commit statement.
 // The isql settings "SET SQL DIALECT" and "SET NAMES" are dropped: the tool
 // always works in dialect 3 and chooses the connection's character set itself.
-// Throws ScriptError for an unterminated comment, literal or last statement.
-std::vector<ScriptStatement> splitScript(const QString &script);
+// Throws ScriptError for an unterminated comment, literal or last statement
+// (a last statement without its terminator is taken as it stands when
+// acceptUnterminatedLast is set: what an administrator types by hand).
+std::vector<ScriptStatement> splitScript(const QString &script, bool acceptUnterminatedLast = false);
 
 // True for statements isql would commit at once in its default AUTODDL mode
 // (CREATE, ALTER, RECREATE, DROP, DECLARE, GRANT, REVOKE, COMMENT ON ...).

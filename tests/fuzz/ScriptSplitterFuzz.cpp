@@ -19,17 +19,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     velmar::fuzz::Input input(data, size);
     const QString script = input.text();
     const int lines = lineAt(script, script.size());
-    try {
-        qsizetype end = 0;
-        for (const ScriptStatement &st : splitScript(script)) {
-            FUZZ_CHECK(st.offset >= end && st.offset + st.text.size() <= script.size());
-            FUZZ_CHECK(!st.text.isEmpty() && QStringView(script).mid(st.offset, st.text.size()) == st.text);
-            FUZZ_CHECK(st.line == lineAt(script, st.offset));
-            end = st.offset + st.text.size();
-            (void)isDdl(st.text);
+    // Scripts from files, and what an administrator types (the last statement may lack its terminator).
+    for (const bool typed : {false, true}) {
+        try {
+            qsizetype end = 0;
+            for (const ScriptStatement &st : splitScript(script, typed)) {
+                FUZZ_CHECK(st.offset >= end && st.offset + st.text.size() <= script.size());
+                FUZZ_CHECK(!st.text.isEmpty() &&
+                           QStringView(script).mid(st.offset, st.text.size()) == st.text);
+                FUZZ_CHECK(st.line == lineAt(script, st.offset));
+                end = st.offset + st.text.size();
+                (void)isDdl(st.text);
+            }
+        } catch (const ScriptError &e) {
+            FUZZ_CHECK(e.line() >= 1 && e.line() <= lines);
         }
-    } catch (const ScriptError &e) {
-        FUZZ_CHECK(e.line() >= 1 && e.line() <= lines);
     }
     return 0;
 }

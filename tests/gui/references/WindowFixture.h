@@ -10,6 +10,7 @@
 #include "database/Transaction.h"
 #include "store/tool/StoreCalls.h"
 #include "tests/gui/clientcore/ClientTestSupport.h"
+#include "tests/support/ShopAdmin.h"
 #include "tests/support/StoreDatabase.h"
 #include "tests/support/TestServer.h"
 
@@ -54,7 +55,7 @@ protected:
     }
     void TearDown() override
     {
-        admin.reset();
+        shop.close();
         session->setFrame(nullptr);
         ClientWindowTest::TearDown();
     }
@@ -62,23 +63,11 @@ protected:
     // A statement as SYSDBA in its own committed transaction, to set up or to look.
     db::ResultSet sysdba(const QString &sql, const std::vector<std::pair<QString, db::Value>> &params = {})
     {
-        if (!admin)
-            admin = connectTo(path, sysdbaParams(QStringLiteral("UTF8")));
-        return run(*admin, sql, params);
+        return shop.sysdba(sql, params);
     }
 
     // Fills the shop as SYSDBA through the calls the programs make, committed.
-    template <typename Fill> void fill(Fill fn)
-    {
-        if (!admin)
-            admin = connectTo(path, sysdbaParams(QStringLiteral("UTF8")));
-        db::Transaction tr(*admin);
-        tr.setParams(db::writingParams());
-        tr.start();
-        storedb::StoreCalls calls(*admin, tr);
-        fn(calls);
-        tr.commit();
-    }
+    template <typename Fill> void fill(Fill fn) { shop.fill(fn); }
 
     // The server account of the test's user; test programs that run at the same
     // time use different ones, as two changes of one account at once conflict.
@@ -86,7 +75,7 @@ protected:
     QString path;
     int userId = 0;
     RecordingFrame frame;
-    std::unique_ptr<db::Database> admin;
+    ShopAdmin shop{path};
 };
 
 } // namespace velmar::test

@@ -1,0 +1,139 @@
+#include "warden/Pictures.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegularExpression>
+#include <algorithm>
+#include <array>
+
+namespace velmar::warden {
+
+namespace {
+
+QPixmap transparent(const QSize &size)
+{
+    QPixmap p(size);
+    p.fill(Qt::transparent);
+    return p;
+}
+
+} // namespace
+
+QPixmap splashBackground(const QSize &size)
+{
+    QPixmap p(size);
+    QPainter g(&p);
+    QLinearGradient grad(0, 0, size.width(), size.height());
+    grad.setColorAt(0, QColor(0x1d, 0x3b, 0x2a));
+    grad.setColorAt(1, QColor(0x0c, 0x1f, 0x16));
+    g.fillRect(p.rect(), grad);
+    g.setPen(QColor(0xd8, 0xf0, 0xe0));
+    QFont f = g.font();
+    f.setPointSize(18);
+    f.setBold(true);
+    g.setFont(f);
+    g.drawText(QRect(24, 18, size.width() - 48, 40), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("Администрирование"));
+    return p;
+}
+
+QPixmap startPicture(bool hot, int side)
+{
+    QPixmap p = transparent(QSize(side, side));
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setBrush(hot ? QColor(0x4c, 0xaf, 0x50) : QColor(0x2e, 0x7d, 0x32));
+    g.setPen(QPen(Qt::white, 3));
+    g.drawEllipse(QRectF(4, 4, side - 8, side - 8));
+    QPainterPath arrow;
+    arrow.moveTo(side * 0.4, side * 0.28);
+    arrow.lineTo(side * 0.72, side * 0.5);
+    arrow.lineTo(side * 0.4, side * 0.72);
+    arrow.closeSubpath();
+    g.setBrush(Qt::white);
+    g.setPen(Qt::NoPen);
+    g.drawPath(arrow);
+    return p;
+}
+
+QIcon userPicture(int index)
+{
+    static const std::array<QColor, 8> colours = {QColor(0x1e, 0x88, 0xe5), QColor(0x43, 0xa0, 0x47),
+                                                  QColor(0xfb, 0x8c, 0x00), QColor(0x8e, 0x24, 0xaa),
+                                                  QColor(0xe5, 0x39, 0x35), QColor(0x00, 0x89, 0x7b),
+                                                  QColor(0x6d, 0x4c, 0x41), QColor(0x54, 0x6e, 0x7a)};
+    QPixmap p = transparent(QSize(16, 16));
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    if (index == 16) {
+        g.setBrush(QColor(0xff, 0xc1, 0x07));
+        g.setPen(QColor(0x80, 0x60, 0x00));
+        g.drawEllipse(QRectF(2, 2, 12, 12));
+        g.setPen(QPen(Qt::black, 2));
+        g.drawLine(8, 4, 8, 12);
+        g.drawLine(4, 8, 12, 8);
+        return QIcon(p);
+    }
+    const QColor c = (index / 2 >= 0 && index / 2 < 8) ? colours[size_t(index / 2)] : QColor(Qt::gray);
+    const bool disabled = index % 2 == 1;
+    g.setBrush(disabled ? QColor(0xb0, 0xb0, 0xb0) : c);
+    g.setPen(Qt::NoPen);
+    g.drawEllipse(QRectF(5, 1, 6, 6));
+    g.drawRoundedRect(QRectF(2, 8, 12, 7), 3, 3);
+    if (disabled) {
+        g.setPen(QPen(QColor(0xc6, 0x28, 0x28), 2));
+        g.drawLine(2, 2, 14, 14);
+    }
+    return QIcon(p);
+}
+
+QIcon rightsGlyph(const QString &hint, int side)
+{
+    QString letters;
+    for (const QString &word :
+         hint.split(QRegularExpression(QStringLiteral("[\\s:/.]+")), Qt::SkipEmptyParts)) {
+        if (letters.size() < 2 && word[0].isLetter())
+            letters += word[0].toUpper();
+    }
+    // Pressed (granted) in colour, up (withheld) in grey.
+    auto tile = [&](const QColor &base) {
+        QPixmap p = transparent(QSize(side, side));
+        QPainter g(&p);
+        g.setRenderHint(QPainter::Antialiasing);
+        g.setBrush(base);
+        g.setPen(base.darker(140));
+        g.drawRoundedRect(QRectF(1, 1, side - 2, side - 2), 4, 4);
+        g.setPen(Qt::white);
+        QFont f = g.font();
+        f.setPixelSize(side / 2 - 2);
+        f.setBold(true);
+        g.setFont(f);
+        g.drawText(p.rect(), Qt::AlignCenter, letters);
+        return p;
+    };
+    QIcon icon;
+    icon.addPixmap(tile(QColor::fromHsv(int(qHash(hint) % 360), 140, 190)), QIcon::Normal, QIcon::On);
+    icon.addPixmap(tile(QColor(0xbd, 0xbd, 0xbd)), QIcon::Normal, QIcon::Off);
+    return icon;
+}
+
+QPixmap connectionIcon(int index)
+{
+    static const std::array<QColor, 3> colours = {QColor(0x9e, 0x9e, 0x9e), QColor(0x43, 0xa0, 0x47),
+                                                  QColor(0xe5, 0x39, 0x35)};
+    QPixmap p = transparent(QSize(16, 16));
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setBrush(colours[size_t(std::clamp(index, 0, 2))]);
+    g.setPen(Qt::darkGray);
+    g.drawEllipse(QRectF(2, 2, 12, 12));
+    return p;
+}
+
+QIcon programIcon()
+{
+    return QIcon(startPicture(false, 32));
+}
+
+} // namespace velmar::warden

@@ -1,0 +1,17 @@
+#include "warden/Main.h"
+#include "warden/DataModule.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Администрирование"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Администрирование"));
+    velmar::warden::TDM dm;
+    velmar::warden::TfrmMain frmMain(dm);
+    if (!frmMain.FormCreate())
+        return 0;
+    frmMain.show();
+    return QApplication::exec();
+}
