@@ -147,9 +147,9 @@ void TfrmGoods::setupLabelGrid()
         }
         cdsPrint->setFields(std::move(fields));
     }
-    if (grdDocum->model() == cdsPrint)
-        return;
-    grdDocum->setModel(cdsPrint);
+    // Laid out again on every application: the type setup has just shown the document's columns.
+    if (grdDocum->model() != cdsPrint)
+        grdDocum->setModel(cdsPrint);
     const QStringList hidden{QStringLiteral("VID"),     QStringLiteral("VTYPE"),    QStringLiteral("VSTATE"),
                              QStringLiteral("VVIEW"),   QStringLiteral("VBARCODE"), QStringLiteral("VARTICLE"),
                              QStringLiteral("VCOMMENT"), QStringLiteral("VPURCH"),  QStringLiteral("VDIFF"),

@@ -312,6 +312,7 @@ TEST_F(Content, ThreeLotsPutThreeRowsOnTheLabelListWhoseQuantityIsEditedInPlace)
     EXPECT_FALSE(window->grdDocum->column(window->grdDocum->columnOfField(QStringLiteral("VAMOUNT"))).readOnly);
     EXPECT_TRUE(window->grdDocum->column(window->grdDocum->columnOfField(QStringLiteral("VRETAIL"))).readOnly);
 
+    EXPECT_FALSE(window->grdDocum->column(window->grdDocum->columnOfField(QStringLiteral("VSUMM"))).visible);
     // The quantity is edited in the grid; Delete takes a label off; nothing reaches the database.
     const QModelIndex amount =
         window->cdsPrint->index(0, window->cdsPrint->fieldIndex(QStringLiteral("VAMOUNT")));
@@ -321,9 +322,11 @@ TEST_F(Content, ThreeLotsPutThreeRowsOnTheLabelListWhoseQuantityIsEditedInPlace)
     QApplication::sendEvent(window->grdDocum->view(), &del);
     EXPECT_EQ(window->cdsPrint->rowCount(), 2);
 
-    // Applying the parameters again keeps the list.
+    // Applying the parameters again keeps the list and its hidden columns.
     window->SetDocumParam(window->DocumParam());
     EXPECT_EQ(window->cdsPrint->rowCount(), 2);
+    EXPECT_FALSE(window->grdDocum->column(window->grdDocum->columnOfField(QStringLiteral("VSUMM"))).visible);
+    EXPECT_FALSE(window->grdDocum->column(window->grdDocum->columnOfField(QStringLiteral("VID"))).visible);
 }
 
 TEST_F(Content, AGoodsRowDroppedOnTheDocumentGridIsAdded)
