@@ -2,6 +2,7 @@
 
 #include "client/core/About.h"
 #include "client/core/SettingsDialog.h"
+#include "client/journal/Journal.h"
 #include "client/references/Person.h"
 #include "client/reports/Blanks.h"
 #include "client/references/Units.h"
@@ -15,6 +16,7 @@ void registerClientWindows()
     registerSettingsDialog();
     registerAboutBox();
     registerPrintForms();
+    registerJournalWindow();
 }
 
 } // namespace velmar::client
