@@ -892,7 +892,7 @@ bool TfrmJournal::eventFilter(QObject *watched, QEvent *event)
         acIntervalEnable->trigger();
         return true;
     }
-    if (watched == grdJournal->view()->viewport() && event->type() == QEvent::ToolTip) {
+    if (grdJournal && watched == grdJournal->view()->viewport() && event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
         const QModelIndex index = grdJournal->view()->indexAt(help->pos());
         if (index.isValid()) {

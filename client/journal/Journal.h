@@ -63,32 +63,32 @@ public:
     TfrmPayments *paymentsDialog() const;
 
     // Top bar.
-    QGroupBox *gboInterval;
-    QDateEdit *dtpStart;
-    QDateEdit *dtpEnd;
-    QPushButton *btnIntervalOK;
-    QPushButton *btnIntervalCancel;
-    QToolButton *btnFilter;
-    QToolButton *btnCashdesk;
-    QGroupBox *gboPrint;
-    QComboBox *cboPrint;
+    QGroupBox *gboInterval = nullptr;
+    QDateEdit *dtpStart = nullptr;
+    QDateEdit *dtpEnd = nullptr;
+    QPushButton *btnIntervalOK = nullptr;
+    QPushButton *btnIntervalCancel = nullptr;
+    QToolButton *btnFilter = nullptr;
+    QToolButton *btnCashdesk = nullptr;
+    QGroupBox *gboPrint = nullptr;
+    QComboBox *cboPrint = nullptr;
     // Filter panel.
-    QFrame *pnFilter;
-    QComboBox *cboMethod;
-    QLabel *lblArrow;
-    QComboBox *cboValue;
+    QFrame *pnFilter = nullptr;
+    QComboBox *cboMethod = nullptr;
+    QLabel *lblArrow = nullptr;
+    QComboBox *cboValue = nullptr;
     // The list.
-    widgets::TListModel *cdsJournal;
-    widgets::TDataGrid *grdJournal;
-    QMenu *pmJournal;
+    widgets::TListModel *cdsJournal = nullptr;
+    widgets::TDataGrid *grdJournal = nullptr;
+    QMenu *pmJournal = nullptr;
     // Cash desk panel.
-    QFrame *pnCashDesk;
-    QLineEdit *edCashCalc;
-    QLineEdit *edCashActual;
-    QLineEdit *edCashComment;
-    QPushButton *btnCashValueOK;
-    QPushButton *btnCashValueCancel;
-    QToolButton *btnCashMove;
+    QFrame *pnCashDesk = nullptr;
+    QLineEdit *edCashCalc = nullptr;
+    QLineEdit *edCashActual = nullptr;
+    QLineEdit *edCashComment = nullptr;
+    QPushButton *btnCashValueOK = nullptr;
+    QPushButton *btnCashValueCancel = nullptr;
+    QToolButton *btnCashMove = nullptr;
 
     QAction *acIntervalEnable;
     QAction *acIntervalDisable;
