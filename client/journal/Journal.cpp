@@ -15,6 +15,7 @@
 #include "store/shared/StoreTexts.h"
 #include "widgets/DataGrid.h"
 #include "widgets/ListModel.h"
+#include "widgets/NumericEdit.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -25,6 +26,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -82,6 +84,27 @@ db::Value settlementViewOf(const widgets::TListModel &m, int row)
                                 moneyOrNull(m.value(row, fVSUMM)), moneyOrNull(m.value(row, fVRECEIVED)));
     return view ? db::Value(*view) : db::Value();
 }
+
+// The counted cash: the money field without a paste of its own, so Ctrl+V
+// brings nothing in (over a whole selection it starts the field over, as any key).
+class TCashActualEdit : public widgets::TNumericEdit {
+public:
+    explicit TCashActualEdit(QWidget *parent) : widgets::TNumericEdit(journal::moneyFieldFormat(), parent) {}
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() != Qt::Key_V || !event->modifiers().testFlag(Qt::ControlModifier)) {
+            widgets::TNumericEdit::keyPressEvent(event);
+            return;
+        }
+        if (hasSelectedText() && selectedText() == text()) {
+            setText(widgets::NumericRules(format()).zeroText());
+            setCursorPosition(0);
+        }
+        event->accept();
+    }
+};
 
 } // namespace
 
@@ -379,9 +402,8 @@ void TfrmJournal::createCashPanel()
     edCashCalc->setPalette(grey);
     row->addWidget(edCashCalc);
     row->addWidget(new QLabel(QStringLiteral("Фактически:"), pnCashDesk));
-    edCashActual = new QLineEdit(QStringLiteral("0,00"), pnCashDesk);
+    edCashActual = new TCashActualEdit(pnCashDesk);
     edCashActual->setObjectName(QStringLiteral("edCashActual"));
-    edCashActual->setAlignment(Qt::AlignRight);
     edCashActual->setPlaceholderText(QStringLiteral("Укажите текущую фактическую сумму"));
     row->addWidget(edCashActual);
     edCashComment = new QLineEdit(pnCashDesk);

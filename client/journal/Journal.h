@@ -22,6 +22,7 @@ class QPushButton;
 class QToolButton;
 
 namespace velmar::widgets {
+class TNumericEdit;
 class TDataGrid;
 class TListModel;
 } // namespace velmar::widgets
@@ -84,7 +85,7 @@ public:
     // Cash desk panel.
     QFrame *pnCashDesk = nullptr;
     QLineEdit *edCashCalc = nullptr;
-    QLineEdit *edCashActual = nullptr;
+    widgets::TNumericEdit *edCashActual = nullptr;
     QLineEdit *edCashComment = nullptr;
     QPushButton *btnCashValueOK = nullptr;
     QPushButton *btnCashValueCancel = nullptr;

@@ -161,6 +161,14 @@ std::array<std::int8_t, 3> offeredPaymentTypes(std::optional<int> settlement, bo
     }
 }
 
+widgets::NumericFormat moneyFieldFormat()
+{
+    widgets::NumericFormat f;
+    f.decimals = 2;
+    f.maxLength = 9;
+    return f;
+}
+
 QStringList paymentTypeTexts()
 {
     return {QStringLiteral("Наличные"), QStringLiteral("Карта"), QStringLiteral("Зачисление")};

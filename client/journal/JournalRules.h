@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/Money.h"
+#include "widgets/NumericEdit.h"
 
 #include <QString>
 #include <QStringList>
@@ -67,6 +68,9 @@ bool canPay(int state, std::optional<int> settlement, bool payNoncash);
 std::array<std::int8_t, 3> offeredPaymentTypes(std::optional<int> settlement, bool giveNonCash);
 
 // ---- Payments -------------------------------------------------------------------------
+// The money entry field of the payments and of the cash count: two decimals,
+// at most nine characters.
+widgets::NumericFormat moneyFieldFormat();
 QStringList paymentTypeTexts();
 // Picture of a payment row: its type, then in, out or removed.
 int paymentView(int type, std::optional<db::Money> summ);

@@ -9,6 +9,7 @@
 #include "widgets/DataGrid.h"
 #include "widgets/Dialogs.h"
 #include "widgets/ListModel.h"
+#include "widgets/NumericEdit.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -71,10 +72,12 @@ TfrmPayments::TfrmPayments(ClientSession &session, QWidget *parent) : QDialog(pa
     pnPayment->setFrameShape(QFrame::StyledPanel);
     dtpDate = new QDateEdit(pnPayment);
     dtpDate->setCalendarPopup(true);
-    edSumm = new QLineEdit(pnPayment);
+    edSumm = new widgets::TNumericEdit(journal::moneyFieldFormat(), pnPayment);
     edSumm->setObjectName(QStringLiteral("edSumm"));
-    edSumm->setAlignment(Qt::AlignRight);
-    edSumm->setText(QStringLiteral("0,00"));
+    // Pasted text that is no number stays in the field; "ОК" then asks for a sum.
+    connect(edSumm, &widgets::TNumericEdit::invalidText, this, [](const QString &text) {
+        ShowStatus(QStringLiteral("Сумма не распознана: ") + text, 255);
+    });
     edComment = new QLineEdit(pnPayment);
     edComment->setObjectName(QStringLiteral("edComment"));
     edComment->setMaxLength(40);

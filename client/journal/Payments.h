@@ -20,6 +20,7 @@ class QPushButton;
 class QToolBar;
 
 namespace velmar::widgets {
+class TNumericEdit;
 class TDataGrid;
 class TListModel;
 } // namespace velmar::widgets
@@ -79,7 +80,7 @@ public:
     QAction *acRemovePayment;
     QFrame *pnPayment;
     QDateEdit *dtpDate;
-    QLineEdit *edSumm;
+    widgets::TNumericEdit *edSumm;
     QLineEdit *edComment;
     QGroupBox *rgPaymentType;
     QPushButton *btnOK;

@@ -6,9 +6,12 @@
 #include "tests/gui/references/WindowFixture.h"
 #include "widgets/DataGrid.h"
 #include "widgets/ListModel.h"
+#include "widgets/NumericEdit.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
@@ -16,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -474,6 +478,54 @@ TEST_F(Journal, TheCashDeskPanelCountsAndMovesCash)
     EXPECT_EQ(window->edCashActual->text(), QStringLiteral("525,50"));
     window->FormActivate();
     EXPECT_FALSE(window->pnCashDesk->isVisibleTo(window.get()));
+}
+
+// The payments' amount field and the cash count take keys as the money field does;
+// only the cash count has no paste of its own.
+TEST_F(Journal, MoneyFieldsTakeKeysLikeAnAddingMachine)
+{
+    TfrmPayments d(*session);
+    widgets::TNumericEdit *field = d.edSumm;
+    field->setText(QStringLiteral("0,00"));
+    field->setCursorPosition(0);
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        const char *text;
+        int caret;
+    } steps[] = {
+        {Qt::Key_5, {}, "5,00", 1},         {Qt::Key_3, {}, "53,00", 2},
+        {Qt::Key_Period, Qt::KeypadModifier, "53,00", 3},
+        {Qt::Key_7, {}, "53,70", 4},        {Qt::Key_5, {}, "53,75", 5},
+        {Qt::Key_9, {}, "53,75", 5},        {Qt::Key_Backspace, {}, "53,70", 4},
+        {Qt::Key_Backspace, {}, "53,00", 3}, {Qt::Key_Backspace, {}, "53,00", 2},
+        {Qt::Key_Backspace, {}, "5,00", 1}, {Qt::Key_A, {}, "5,00", 1}, // letters are refused
+    };
+    for (const Step &st : steps) {
+        QTest::keyClick(field, st.key, st.mods);
+        EXPECT_EQ(field->text().toStdString(), st.text) << "after key " << st.key;
+        EXPECT_EQ(field->cursorPosition(), st.caret) << "after key " << st.key;
+    }
+    // Over a whole selection a digit starts again from zero.
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_8);
+    EXPECT_EQ(field->text(), QStringLiteral("8,00"));
+
+    QApplication::clipboard()->setText(QStringLiteral("1234,5"));
+    field->setCursorPosition(0);
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), QStringLiteral("1234,50"));
+
+    session->DBParam.CashdeskID = 1;
+    open();
+    widgets::TNumericEdit *count = window->edCashActual;
+    count->setText(QStringLiteral("12,00"));
+    count->setCursorPosition(1);
+    QTest::keyClick(count, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(count->text(), QStringLiteral("12,00"));
+    count->selectAll();
+    QTest::keyClick(count, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(count->text(), QStringLiteral("0,00"));
 }
 
 TEST_F(Journal, ReopensADocumentOnceAndBringsItForward)
