@@ -10,24 +10,21 @@
 // a shared machine stays short; the year of a busy shop is 100000), and
 // VELMAR_BENCH_JOURNAL_GOODS the catalogue (2000). The seeded database is kept
 // in the server root per size and only read.
+#include "bench/BenchShop.h"
+#include "bench/BenchSupport.h"
 #include "client/core/ClientSession.h"
 #include "client/core/FunctionSet.h"
 #include "client/core/Pictures.h"
 #include "client/core/Session.h"
 #include "client/journal/Journal.h"
 #include "database/Query.h"
-#include "store/server/PrivateServer.h"
 #include "store/tool/Seeds.h"
-#include "store/tool/StoreDb.h"
 #include "widgets/DataGrid.h"
 #include "widgets/Dialogs.h"
 #include "widgets/ListModel.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QTableView>
 
@@ -40,23 +37,12 @@
 #include <stdexcept>
 
 using namespace velmar;
+using bench::envCount;
 
 namespace {
 
 constexpr int kDefaultDocuments = 3000;
 constexpr int kDefaultGoods = 2000;
-
-int envCount(const char *name, int fallback)
-{
-    const QString text = qEnvironmentVariable(name);
-    if (text.isEmpty())
-        return fallback;
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    if (!ok || value <= 0)
-        throw std::runtime_error(std::string(name) + " must be a whole number above 0");
-    return value;
-}
 
 void say(const QString &line)
 {
@@ -117,16 +103,6 @@ struct Fixture {
     BenchFrame frame;
     QStringList faults;
 
-    storedb::Target target(const QString &path) const
-    {
-        storedb::Target t;
-        t.path = path;
-        t.host = server.host();
-        t.port = QString::number(server.port);
-        t.password = server.password;
-        return t;
-    }
-
     void setUp()
     {
         const auto found = fbserver::testServer();
@@ -135,10 +111,7 @@ struct Fixture {
         server = *found;
         documents = envCount("VELMAR_BENCH_JOURNAL_DOCUMENTS", kDefaultDocuments);
         goods = envCount("VELMAR_BENCH_JOURNAL_GOODS", kDefaultGoods);
-        const QDir root(server.root);
-        root.mkpath(QStringLiteral("benchdata"));
-        cachePath = root.filePath(QStringLiteral("benchdata/journal_g%1_d%2.fdb").arg(goods).arg(documents));
-        ensureCache();
+        cachePath = bench::seededBenchShop(server, QStringLiteral("journal"), goods, documents, say);
 
         // Any dialog would wait for a person: faults are collected and fail the benchmark.
         dialogs = std::make_unique<widgets::ScopedDialogs>(std::make_unique<widgets::ScriptedDialogs>(
@@ -168,44 +141,6 @@ struct Fixture {
         p.ViewOtherUser = true;
         p.PayNoncash = true;
         p.GiveNonCash = true;
-    }
-
-    void ensureCache()
-    {
-        if (QFileInfo::exists(cachePath)) {
-            try {
-                auto cached = storedb::connectDatabase(target(cachePath));
-                const int version = storedb::readSchemaVersion(*cached);
-                cached->disconnect();
-                if (version == storedb::kSchemaVersion) {
-                    say(QStringLiteral("using the seeded database %1").arg(cachePath));
-                    return;
-                }
-            } catch (const std::exception &e) {
-                say(QStringLiteral("%1 is unusable (%2): seeding again").arg(cachePath, QString::fromLocal8Bit(e.what())));
-            }
-            QFile::remove(cachePath);
-        }
-        const QString partial = cachePath + QStringLiteral(".%1.partial").arg(QCoreApplication::applicationPid());
-        QFile::remove(partial);
-        say(QStringLiteral("seeding %1 goods and %2 documents into %3 (once for this size)")
-                .arg(goods)
-                .arg(documents)
-                .arg(cachePath));
-        try {
-            storedb::createStoreDatabase(target(partial));
-            auto seeded = storedb::connectDatabase(target(partial));
-            storedb::BenchOptions options;
-            options.goods = goods;
-            options.documents = documents;
-            storedb::seedBench(*seeded, options, say);
-            seeded->disconnect();
-        } catch (...) {
-            QFile::remove(partial);
-            throw;
-        }
-        if (!QFile::rename(partial, cachePath))
-            throw std::runtime_error("cannot rename the seeded database to " + cachePath.toStdString());
     }
 
     // The days before today and today, every user, nothing filtered (0: today
@@ -324,20 +259,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     Fixture f;
     fixture = &f;
-    try {
-        f.setUp();
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "velmar_bench_journal: %s\n", e.what());
-        f.tearDown();
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    f.tearDown();
-    return 0;
+    return bench::runBenchmarks(
+        argc, argv, "velmar_bench_journal", [&f] { f.setUp(); }, [&f] { f.tearDown(); });
 }

@@ -232,22 +232,23 @@ void TfrmJournal::createTopBar()
     layout->setSpacing(0);
     layout->addWidget(top);
 
+    bindPanelKeys(gboInterval);
+}
+
+void TfrmJournal::bindPanelKeys(QWidget *panel)
+{
     // Enter and Esc go to the default and cancel buttons of the panel being edited.
-    for (QWidget *panel : {static_cast<QWidget *>(gboInterval)}) {
-        for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-            auto *s = new QShortcut(QKeySequence(key), panel, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-            connect(s, &QShortcut::activated, this, [this] {
-                if (defaultButton_ && defaultButton_->isEnabled())
-                    defaultButton_->click();
-            });
-        }
-        auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), panel, nullptr, nullptr,
-                                  Qt::WidgetWithChildrenShortcut);
-        connect(esc, &QShortcut::activated, this, [this] {
-            if (cancelButton_ && cancelButton_->isEnabled())
-                cancelButton_->click();
-        });
-    }
+    auto click = [this](QPushButton *TfrmJournal::*button) {
+        return [this, button] {
+            if (QPushButton *b = this->*button; b && b->isEnabled())
+                b->click();
+        };
+    };
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter})
+        connect(new QShortcut(QKeySequence(key), panel, nullptr, nullptr, Qt::WidgetWithChildrenShortcut),
+                &QShortcut::activated, this, click(&TfrmJournal::defaultButton_));
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), panel, nullptr, nullptr, Qt::WidgetWithChildrenShortcut),
+            &QShortcut::activated, this, click(&TfrmJournal::cancelButton_));
 }
 
 void TfrmJournal::createFilterPanel()
@@ -423,19 +424,7 @@ void TfrmJournal::createCashPanel()
     pnCashDesk->hide();
     layout()->addWidget(pnCashDesk);
 
-    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto *s = new QShortcut(QKeySequence(key), pnCashDesk, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-        connect(s, &QShortcut::activated, this, [this] {
-            if (defaultButton_ && defaultButton_->isEnabled())
-                defaultButton_->click();
-        });
-    }
-    auto *esc =
-        new QShortcut(QKeySequence(Qt::Key_Escape), pnCashDesk, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-    connect(esc, &QShortcut::activated, this, [this] {
-        if (cancelButton_ && cancelButton_->isEnabled())
-            cancelButton_->click();
-    });
+    bindPanelKeys(pnCashDesk);
 }
 
 ChildIdentity TfrmJournal::childIdentity() const

@@ -124,6 +124,7 @@ private:
     void createFilterPanel();
     void createGrid();
     void createCashPanel();
+    void bindPanelKeys(QWidget *panel);
     void cboMethodChange();
     void cboValueChange();
     void acIntervalEnableExecute();
