@@ -480,6 +480,52 @@ TEST_F(Journal, TheCashDeskPanelCountsAndMovesCash)
     EXPECT_FALSE(window->pnCashDesk->isVisibleTo(window.get()));
 }
 
+TEST_F(Journal, ThePeriodIsEditedAndActivationReadsAFilledJournalAgain)
+{
+    const qint64 first = sale(3, 1, buyer);
+    open();
+    const int today = rows(); // the stock's supply and the sale
+    ASSERT_TRUE(ids().contains(first));
+
+    // Editing the period: the pickers open, the list waits; cancel puts the dates back.
+    window->acIntervalEnable->trigger();
+    EXPECT_TRUE(window->dtpStart->isEnabled());
+    EXPECT_FALSE(window->grdJournal->isEnabled());
+    EXPECT_FALSE(window->pnFilter->isEnabled());
+    EXPECT_EQ(window->gboInterval->width(), 285);
+    window->dtpStart->setDate(QDate::currentDate().addDays(1));
+    window->acIntervalCancel->trigger();
+    EXPECT_EQ(window->dtpStart->date(), QDate::currentDate());
+    EXPECT_TRUE(window->grdJournal->isEnabled());
+    EXPECT_EQ(window->gboInterval->width(), 230);
+
+    // OK reads the new period (tomorrow on: nothing), then yesterday on again.
+    window->acIntervalEnable->trigger();
+    window->dtpStart->setDate(QDate::currentDate().addDays(1));
+    window->dtpEnd->setDate(QDate::currentDate().addDays(1));
+    window->acIntervalOK->trigger();
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(window->JournalParam().StartDate, QDate::currentDate().addDays(1));
+    EXPECT_FALSE(window->dtpStart->isEnabled());
+
+    // An empty journal is not read again on activation; a filled one is.
+    const qint64 second = sale(3, 1, buyer);
+    window->FormActivate();
+    EXPECT_EQ(rows(), 0);
+    TJournalParam p = window->JournalParam();
+    p.StartDate = QDate::currentDate().addDays(-1);
+    p.EndDate = QDate::currentDate();
+    window->SetJournalParam(p);
+    ASSERT_EQ(rows(), today + 1);
+    EXPECT_TRUE(ids().contains(second));
+    window->grdJournal->setCurrentRow(1);
+    const qint64 third = sale(3, 1, buyer);
+    window->FormActivate();
+    EXPECT_EQ(rows(), today + 2);
+    EXPECT_EQ(ids().last(), third);
+    EXPECT_EQ(window->grdJournal->currentRow(), 1);
+}
+
 // The payments' amount field and the cash count take keys as the money field does;
 // only the cash count has no paste of its own.
 TEST_F(Journal, MoneyFieldsTakeKeysLikeAnAddingMachine)
