@@ -10,7 +10,6 @@
 // a shared machine stays short; the year of a busy shop is 100000), and
 // VELMAR_BENCH_JOURNAL_GOODS the catalogue (2000). The seeded database is kept
 // in the server root per size and only read.
-#include "bench/BenchShop.h"
 #include "bench/BenchSupport.h"
 #include "client/core/ClientSession.h"
 #include "client/core/FunctionSet.h"
@@ -24,6 +23,7 @@
 #include "widgets/ListModel.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QTableView>
@@ -111,7 +111,10 @@ struct Fixture {
         server = *found;
         documents = envCount("VELMAR_BENCH_JOURNAL_DOCUMENTS", kDefaultDocuments);
         goods = envCount("VELMAR_BENCH_JOURNAL_GOODS", kDefaultGoods);
-        cachePath = bench::seededBenchShop(server, QStringLiteral("journal"), goods, documents, say);
+        const QDir root(server.root);
+        root.mkpath(QStringLiteral("benchdata"));
+        cachePath = root.filePath(QStringLiteral("benchdata/journal_g%1_d%2.fdb").arg(goods).arg(documents));
+        bench::ensureSeededStore(server, cachePath, goods, documents, say);
 
         // Any dialog would wait for a person: faults are collected and fail the benchmark.
         dialogs = std::make_unique<widgets::ScopedDialogs>(std::make_unique<widgets::ScriptedDialogs>(

@@ -3,7 +3,7 @@
 // the cash panel and the cash desk report of a desk with a long history.
 // The filled database is made once per size and kept in the server root;
 // every run works on a copy of it, so runs start from the same data.
-#include "bench/BenchShop.h"
+#include "bench/BenchSupport.h"
 #include "database/Database.h"
 #include "database/Errors.h"
 #include "database/Query.h"
@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
 #include <benchmark/benchmark.h>
 
@@ -30,8 +31,6 @@
 #include <vector>
 
 using namespace velmar;
-using bench::envCount;
-using bench::errorText;
 using db::Money;
 
 namespace {
@@ -96,6 +95,15 @@ void say(const QString &line)
     std::fflush(stderr);
 }
 
+QString errorText(const std::exception &e)
+{
+    if (const auto *dbe = dynamic_cast<const db::DbError *>(&e))
+        return dbe->message();
+    if (const auto *se = dynamic_cast<const storedb::StoreDbError *>(&e))
+        return se->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
 struct Fixture {
     fbserver::ServerInfo server;
     int goodsCount = 0;
@@ -129,12 +137,15 @@ struct Fixture {
         if (!found)
             throw std::runtime_error("no private server: set VELMAR_TEST_SERVER_ROOT to a running one");
         server = *found;
-        goodsCount = envCount("VELMAR_BENCH_GOODS", kDefaultGoods);
-        documentCount = envCount("VELMAR_BENCH_DOCUMENTS", kDefaultDocuments);
+        goodsCount = bench::envCount("VELMAR_BENCH_GOODS", kDefaultGoods);
+        documentCount = bench::envCount("VELMAR_BENCH_DOCUMENTS", kDefaultDocuments);
 
         const QDir root(server.root);
+        root.mkpath(QStringLiteral("benchdata"));
         root.mkpath(QStringLiteral("scratch"));
-        cachePath = bench::seededBenchShop(server, QStringLiteral("store"), goodsCount, documentCount, say);
+        cachePath =
+            root.filePath(QStringLiteral("benchdata/store_g%1_d%2.fdb").arg(goodsCount).arg(documentCount));
+        ensureCache();
 
         // The cache stays as seeded: the sales below write to a copy.
         workPath = root.filePath(
@@ -159,6 +170,9 @@ struct Fixture {
         writeCalls = std::make_unique<storedb::StoreCalls>(*db, *writing);
         probe();
     }
+
+    // Seeds the cached database unless one of this size and schema is there.
+    void ensureCache() { bench::ensureSeededStore(server, cachePath, goodsCount, documentCount, say); }
 
     db::ResultSet select(const QString &sql)
     {

@@ -39,6 +39,8 @@ Money M(const char *text)
 
 class Journal : public WindowTest {
 protected:
+    Journal() { login = QStringLiteral("W_JOURNAL"); }
+
     void SetUp() override
     {
         WindowTest::SetUp();
@@ -82,11 +84,11 @@ protected:
     }
 
     // Signs the session in again as another shop user with these rights.
-    int signIn(const QString &login, bool viewOthers, int cashdesk)
+    int signIn(const QString &userLogin, bool viewOthers, int cashdesk)
     {
         ShopUser u;
-        u.login = login;
-        u.password = login.toLower() + QStringLiteral("_pw");
+        u.login = userLogin;
+        u.password = userLogin.toLower() + QStringLiteral("_pw");
         u.lastName = QStringLiteral("Продавцова");
         u.name = QStringLiteral("Анна");
         u.cashdesk = cashdesk;
