@@ -1,6 +1,7 @@
 #include "client/ClientWindows.h"
 
 #include "client/core/About.h"
+#include "client/core/Scanner.h"
 #include "client/core/SettingsDialog.h"
 #include "client/documents/Goods.h"
 #include "client/journal/Journal.h"
@@ -18,6 +19,7 @@ void registerClientWindows()
     registerSettingsDialog();
     registerAboutBox();
     registerPrintForms();
+    registerBarcodeScanner();
     registerJournalWindow();
 }
 

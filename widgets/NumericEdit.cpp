@@ -245,13 +245,15 @@ void TNumericEdit::keyPressEvent(QKeyEvent *event)
     const Qt::KeyboardModifiers mods = event->modifiers();
     // The dialog's keys, and menu accelerators, belong to the dialog.
     if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape || key == Qt::Key_Tab ||
-        key == Qt::Key_Backtab || key == Qt::Key_Alt || key == Qt::Key_Meta || mods.testFlag(Qt::AltModifier)) {
+        key == Qt::Key_Backtab || key == Qt::Key_Alt || key == Qt::Key_Meta ||
+        mods.testFlag(Qt::AltModifier)) {
         QLineEdit::keyPressEvent(event);
         return;
     }
     NumericState s = state();
-    const QString clipboard =
-        key == Qt::Key_V && mods.testFlag(Qt::ControlModifier) ? QApplication::clipboard()->text() : QString();
+    const QString clipboard = key == Qt::Key_V && mods.testFlag(Qt::ControlModifier)
+                                  ? QApplication::clipboard()->text()
+                                  : QString();
     const NumericRules::Outcome down = rules_.keyDown(s, key, mods, clipboard);
     if (down.consumed)
         apply(s);
@@ -264,7 +266,8 @@ void TNumericEdit::keyPressEvent(QKeyEvent *event)
         !ctrl && (key == Qt::Key_Backspace || (typed.size() == 1 && typed.at(0).isPrint()));
     if (isCharacter) {
         NumericState c = state();
-        const NumericRules::Outcome r = rules_.character(c, key == Qt::Key_Backspace ? QChar(u'\b') : typed.at(0));
+        const NumericRules::Outcome r =
+            rules_.character(c, key == Qt::Key_Backspace ? QChar(u'\b') : typed.at(0));
         if (r.consumed)
             apply(c);
         if (r.beep)
@@ -278,14 +281,25 @@ void TNumericEdit::keyPressEvent(QKeyEvent *event)
     }
     // Moving about, selecting, copying and undoing keep their usual effect; any
     // other editing key would change the text around the rules.
-    const bool allowed = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Home || key == Qt::Key_End ||
-                         key == Qt::Key_Up || key == Qt::Key_Down || event->matches(QKeySequence::Copy) ||
-                         event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Undo) ||
-                         event->matches(QKeySequence::Redo) || event->matches(QKeySequence::SelectAll);
+    const bool allowed = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Home ||
+                         key == Qt::Key_End || key == Qt::Key_Up || key == Qt::Key_Down ||
+                         event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut) ||
+                         event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo) ||
+                         event->matches(QKeySequence::SelectAll);
     if (allowed)
         QLineEdit::keyPressEvent(event);
     else
         event->accept();
+}
+
+void TNumericEdit::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    // Entered from the keyboard or with its window, the field is ready to be
+    // typed over; a click places the caret instead.
+    const Qt::FocusReason reason = event->reason();
+    if (reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason)
+        selectAll();
 }
 
 void TNumericEdit::focusOutEvent(QFocusEvent *event)

@@ -38,8 +38,8 @@ public:
     };
     struct Normalized {
         QString text;
-        bool beep = false;  // integer digits were dropped to fit the length
-        bool valid = true;  // false: not a number, the text is kept as it was
+        bool beep = false; // integer digits were dropped to fit the length
+        bool valid = true; // false: not a number, the text is kept as it was
     };
 
     // "0," and as many zeros as decimals.
@@ -49,7 +49,8 @@ public:
     Normalized normalize(const QString &text) const;
     // A key going down (Delete, Ctrl+V, the keypad's decimal key, any key over
     // a whole selection). clipboard: the clipboard's text, empty when it holds none.
-    Outcome keyDown(NumericState &state, int key, Qt::KeyboardModifiers modifiers, const QString &clipboard) const;
+    Outcome keyDown(NumericState &state, int key, Qt::KeyboardModifiers modifiers,
+                    const QString &clipboard) const;
     // A character: a digit, or '\b' for Backspace. Anything else is dropped.
     Outcome character(NumericState &state, QChar c) const;
     // Leaving the field: a text that starts with the separator gets a 0 before it.
@@ -80,6 +81,7 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
 private:

@@ -21,7 +21,8 @@ Money unitsRoundedEven(Wide num, Wide den)
     const Wide twice = (r < 0 ? -r : r) * 2;
     if (twice > den || (twice == den && q % 2 != 0))
         q += num < 0 ? -1 : 1;
-    if (q > Wide(std::numeric_limits<std::int64_t>::max()) || q < Wide(std::numeric_limits<std::int64_t>::min()))
+    if (q > Wide(std::numeric_limits<std::int64_t>::max()) ||
+        q < Wide(std::numeric_limits<std::int64_t>::min()))
         throw db::ConversionError(QStringLiteral("Денежная сумма слишком велика"));
     return Money::fromUnits(std::int64_t(q));
 }
@@ -70,7 +71,8 @@ template <typename Rule> Money scaled(Money p, int step, Rule rule)
 
 QString roundingLabel(int mode)
 {
-    static const char *const labels[kRoundingModes] = {"#,##", "#,#0", "#,50", "#,00", "#5,00", "#0,00", "#50,00", "#00,00"};
+    static const char *const labels[kRoundingModes] = {"#,##",  "#,#0",  "#,50",   "#,00",
+                                                       "#5,00", "#0,00", "#50,00", "#00,00"};
     return mode >= 0 && mode < kRoundingModes ? QString::fromLatin1(labels[mode]) : QString();
 }
 
@@ -122,7 +124,8 @@ Money percentFromPrice(Money base, Money newPrice, bool supplyMode)
 {
     if (base.isZero())
         return Money();
-    const Wide diff = supplyMode ? Wide(newPrice.units()) - base.units() : Wide(base.units()) - newPrice.units();
+    const Wide diff =
+        supplyMode ? Wide(newPrice.units()) - base.units() : Wide(base.units()) - newPrice.units();
     // diff / (base / 100) in hundredths of a percent, then back to ten-thousandths.
     Wide num = diff * 100 * 100;
     Wide den = base.units();

@@ -49,7 +49,8 @@ struct TDocumEditParam {
     }
     static TDocumEditParam unpacked(std::uint32_t value)
     {
-        return {TActionType(value & 0xFFU), TGoodsType((value >> 8) & 0xFFU), TDocumType((value >> 16) & 0xFFU)};
+        return {TActionType(value & 0xFFU), TGoodsType((value >> 8) & 0xFFU),
+                TDocumType((value >> 16) & 0xFFU)};
     }
 };
 

@@ -14,7 +14,9 @@ namespace {
 int press(const NumericRules &rules, NumericState &s, QChar key, const QString &clipboard = {})
 {
     int beeps = 0;
-    auto down = [&](int k, Qt::KeyboardModifiers mods = {}) { beeps += rules.keyDown(s, k, mods, clipboard).beep; };
+    auto down = [&](int k, Qt::KeyboardModifiers mods = {}) {
+        beeps += rules.keyDown(s, k, mods, clipboard).beep;
+    };
     auto typed = [&](QChar c) { beeps += rules.character(s, c).beep; };
     switch (key.unicode()) {
     case 'A':
@@ -51,9 +53,9 @@ NumericState at(const char *text, int caret)
     return {QString::fromUtf8(text), caret, caret, 0};
 }
 
-const NumericFormat money{2, 9, false};      // the payments' amount
-const NumericFormat price{2, 9, true};       // the price editor's prices
-const NumericFormat quantity{3, 9, true};    // the price editor's amount
+const NumericFormat money{2, 9, false};   // the payments' amount
+const NumericFormat price{2, 9, true};    // the price editor's prices
+const NumericFormat quantity{3, 9, true}; // the price editor's amount
 
 } // namespace
 
