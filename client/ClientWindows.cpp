@@ -4,6 +4,7 @@
 #include "client/core/Scanner.h"
 #include "client/core/SettingsDialog.h"
 #include "client/documents/Goods.h"
+#include "client/journal/Journal.h"
 #include "client/references/Person.h"
 #include "client/reports/Blanks.h"
 #include "client/references/Units.h"
@@ -19,6 +20,7 @@ void registerClientWindows()
     registerAboutBox();
     registerPrintForms();
     registerBarcodeScanner();
+    registerJournalWindow();
 }
 
 } // namespace velmar::client
