@@ -1,0 +1,194 @@
+#include "reporting/Prepared.h"
+
+#include <QDataStream>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <stdexcept>
+
+namespace velmar::reporting {
+
+QFont qtFont(const FontDef &f, double deviceDpi)
+{
+    QFont font(f.family);
+    font.setPointSizeF(std::max(1.0, f.sizePt) * 96.0 / deviceDpi);
+    font.setBold(f.style & 1);
+    font.setItalic(f.style & 2);
+    font.setUnderline(f.style & 4);
+    font.setStrikeOut(f.style & 8);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+int textFlags(const PreparedItem &item)
+{
+    int flags = item.hAlign == 1 ? Qt::AlignHCenter : item.hAlign == 2 ? Qt::AlignRight : item.hAlign == 3 ? Qt::AlignJustify : Qt::AlignLeft;
+    flags |= item.vAlign == 1 ? Qt::AlignVCenter : item.vAlign == 2 ? Qt::AlignBottom : Qt::AlignTop;
+    if (item.wordWrap)
+        flags |= Qt::TextWordWrap;
+    return flags;
+}
+
+namespace {
+
+QPen framePen(const FrameDef &f)
+{
+    QPen pen(f.color.isValid() ? f.color : QColor(Qt::black));
+    pen.setWidthF(std::max(0.1, f.width));
+    pen.setStyle(f.style);
+    pen.setCapStyle(Qt::FlatCap);
+    return pen;
+}
+
+void drawFrame(QPainter &p, const QRectF &r, const FrameDef &f)
+{
+    if (f.sides == 0)
+        return;
+    p.setPen(framePen(f));
+    if (f.sides & 1)
+        p.drawLine(r.topLeft(), r.bottomLeft());
+    if (f.sides & 2)
+        p.drawLine(r.topRight(), r.bottomRight());
+    if (f.sides & 4)
+        p.drawLine(r.topLeft(), r.topRight());
+    if (f.sides & 8)
+        p.drawLine(r.bottomLeft(), r.bottomRight());
+}
+
+} // namespace
+
+void renderPage(QPainter &p, const PreparedPage &page)
+{
+    const double dpi = p.device() ? p.device()->logicalDpiY() : 96.0;
+    for (const auto &it : page.items) {
+        p.save();
+        switch (it.kind) {
+        case PreparedItem::Text: {
+            if (it.fill.isValid())
+                p.fillRect(it.rect, it.fill);
+            drawFrame(p, it.rect, it.frame);
+            if (it.text.isEmpty())
+                break;
+            p.setFont(qtFont(it.font, dpi));
+            p.setPen(it.font.color);
+            QRectF r = it.rect;
+            if (it.rotation != 0) {
+                p.translate(r.center());
+                p.rotate(-it.rotation);
+                r = it.rotation % 180 != 0 ? QRectF(-r.height() / 2, -r.width() / 2, r.height(), r.width())
+                                           : QRectF(-r.width() / 2, -r.height() / 2, r.width(), r.height());
+            }
+            p.drawText(r.adjusted(it.gapX, it.gapY, -it.gapX, -it.gapY), textFlags(it), it.text);
+            break;
+        }
+        case PreparedItem::Line:
+            p.setPen(framePen(it.frame));
+            p.drawLine(it.rect.topLeft(), it.rect.bottomRight());
+            break;
+        case PreparedItem::Rect:
+        case PreparedItem::Ellipse:
+            p.setPen(it.frame.sides ? framePen(it.frame) : QPen(Qt::NoPen));
+            p.setBrush(it.fill.isValid() ? QBrush(it.fill) : QBrush(Qt::NoBrush));
+            if (it.kind == PreparedItem::Rect)
+                p.drawRect(it.rect);
+            else
+                p.drawEllipse(it.rect);
+            break;
+        case PreparedItem::Image:
+            if (!it.image.isNull())
+                p.drawImage(it.rect, it.image);
+            drawFrame(p, it.rect, it.frame);
+            break;
+        case PreparedItem::Bars:
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::black);
+            for (const auto &b : it.bars)
+                p.drawRect(b.translated(it.rect.topLeft()));
+            break;
+        }
+        p.restore();
+    }
+}
+
+namespace {
+
+constexpr quint32 kMagic = 0x56524550; // our prepared pages
+constexpr quint32 kVersion = 1;
+
+QDataStream &operator<<(QDataStream &s, const FontDef &f) { return s << f.family << f.sizePt << qint32(f.style) << f.color; }
+QDataStream &operator>>(QDataStream &s, FontDef &f)
+{
+    qint32 style = 0;
+    s >> f.family >> f.sizePt >> style >> f.color;
+    f.style = style;
+    return s;
+}
+QDataStream &operator<<(QDataStream &s, const FrameDef &f)
+{
+    return s << qint32(f.sides) << f.width << f.color << qint32(f.style) << f.dbl;
+}
+QDataStream &operator>>(QDataStream &s, FrameDef &f)
+{
+    qint32 sides = 0, style = 0;
+    s >> sides >> f.width >> f.color >> style >> f.dbl;
+    f.sides = sides;
+    f.style = static_cast<Qt::PenStyle>(style);
+    return s;
+}
+
+} // namespace
+
+void savePrepared(QIODevice &out, const PreparedReport &report)
+{
+    QDataStream s(&out);
+    s.setVersion(QDataStream::Qt_6_4);
+    s << kMagic << kVersion << quint32(report.pages.size()) << report.outline;
+    for (const auto &page : report.pages) {
+        s << page.size << quint32(page.items.size());
+        for (const auto &it : page.items) {
+            s << quint8(it.kind) << it.rect << it.text << it.font << it.hAlign << it.vAlign << it.wordWrap << it.rotation
+              << it.gapX << it.gapY << it.frame << it.fill << it.image << quint32(it.bars.size());
+            for (const auto &b : it.bars)
+                s << b;
+        }
+    }
+}
+
+PreparedReport loadPrepared(QIODevice &in)
+{
+    QDataStream s(&in);
+    s.setVersion(QDataStream::Qt_6_4);
+    quint32 magic = 0, version = 0, pages = 0;
+    PreparedReport r;
+    s >> magic >> version;
+    if (magic != kMagic || version != kVersion)
+        throw std::runtime_error("not a file of prepared report pages");
+    s >> pages >> r.outline;
+    for (quint32 i = 0; i < pages && s.status() == QDataStream::Ok; ++i) {
+        PreparedPage page;
+        quint32 items = 0;
+        s >> page.size >> items;
+        for (quint32 k = 0; k < items && s.status() == QDataStream::Ok; ++k) {
+            PreparedItem it;
+            quint8 kind = 0;
+            quint32 bars = 0;
+            s >> kind >> it.rect >> it.text >> it.font >> it.hAlign >> it.vAlign >> it.wordWrap >> it.rotation >> it.gapX >>
+                it.gapY >> it.frame >> it.fill >> it.image >> bars;
+            if (kind > PreparedItem::Bars)
+                throw std::runtime_error("the file of prepared pages is damaged");
+            it.kind = static_cast<PreparedItem::Kind>(kind);
+            for (quint32 b = 0; b < bars && s.status() == QDataStream::Ok; ++b) {
+                QRectF rb;
+                s >> rb;
+                it.bars.push_back(rb);
+            }
+            page.items.push_back(std::move(it));
+        }
+        r.pages.push_back(std::move(page));
+    }
+    if (s.status() != QDataStream::Ok)
+        throw std::runtime_error("the file of prepared pages is damaged or cut short");
+    return r;
+}
+
+} // namespace velmar::reporting
