@@ -1,10 +1,15 @@
 #include "bench/BenchSupport.h"
 
+#include "database/Errors.h"
 #include "database/Query.h"
+#include "store/tool/Seeds.h"
+#include "store/tool/StoreDb.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +17,79 @@
 #include <stdexcept>
 
 namespace velmar::bench {
+
+QString errorText(const std::exception &e)
+{
+    if (const auto *dbe = dynamic_cast<const db::DbError *>(&e))
+        return dbe->message();
+    if (const auto *se = dynamic_cast<const storedb::StoreDbError *>(&e))
+        return se->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+QString seededStoreDatabase(const fbserver::ServerInfo &server, int goods, int documents,
+                            const std::function<void(const QString &)> &say)
+{
+    auto target = [&](const QString &path) {
+        storedb::Target t;
+        t.path = path;
+        t.host = server.host();
+        t.port = QString::number(server.port);
+        t.password = server.password;
+        return t;
+    };
+    const QDir root(server.root);
+    root.mkpath(QStringLiteral("benchdata"));
+    const QString cachePath = root.filePath(QStringLiteral("benchdata/store_g%1_d%2.fdb").arg(goods).arg(documents));
+    if (QFileInfo::exists(cachePath)) {
+        try {
+            auto cached = storedb::connectDatabase(target(cachePath));
+            const int version = storedb::readSchemaVersion(*cached);
+            cached->disconnect();
+            if (version == storedb::kSchemaVersion) {
+                say(QStringLiteral("using the seeded database %1").arg(cachePath));
+                return cachePath;
+            }
+            say(QStringLiteral("%1 has schema version %2, not %3: seeding again")
+                    .arg(cachePath)
+                    .arg(version)
+                    .arg(storedb::kSchemaVersion));
+        } catch (const std::exception &e) {
+            say(QStringLiteral("%1 is unusable (%2): seeding again").arg(cachePath, errorText(e)));
+        }
+        QFile::remove(cachePath);
+    }
+    // Seeded under another name and renamed at the end, so an interrupted
+    // seeding never passes for a finished one.
+    const QString partial = cachePath + QStringLiteral(".%1.partial").arg(QCoreApplication::applicationPid());
+    QFile::remove(partial);
+    say(QStringLiteral("seeding %1 goods and %2 documents into %3 (once for this size)")
+            .arg(goods)
+            .arg(documents)
+            .arg(cachePath));
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        storedb::createStoreDatabase(target(partial));
+        auto seeded = storedb::connectDatabase(target(partial));
+        storedb::BenchOptions options;
+        options.goods = goods;
+        options.documents = documents;
+        const storedb::SeedSummary s = storedb::seedBench(*seeded, options, say);
+        seeded->disconnect();
+        say(QStringLiteral("seeded %1 goods, %2 documents, %3 positions in %4 s")
+                .arg(s.goods)
+                .arg(s.documents)
+                .arg(s.positions)
+                .arg(timer.elapsed() / 1000.0, 0, 'f', 1));
+    } catch (...) {
+        QFile::remove(partial);
+        throw;
+    }
+    if (!QFile::rename(partial, cachePath))
+        throw std::runtime_error("cannot rename the seeded database to " + cachePath.toStdString());
+    return cachePath;
+}
 
 ScratchDatabase::ScratchDatabase(const QString &stem)
 {

@@ -3,12 +3,12 @@
 // the cash panel and the cash desk report of a desk with a long history.
 // The filled database is made once per size and kept in the server root;
 // every run works on a copy of it, so runs start from the same data.
+#include "bench/BenchSupport.h"
 #include "database/Database.h"
 #include "database/Errors.h"
 #include "database/Query.h"
 #include "database/Transaction.h"
 #include "store/server/PrivateServer.h"
-#include "store/tool/Seeds.h"
 #include "store/tool/StoreCalls.h"
 #include "store/tool/StoreDb.h"
 
@@ -31,6 +31,8 @@
 
 using namespace velmar;
 using db::Money;
+
+using bench::errorText;
 
 namespace {
 
@@ -106,15 +108,6 @@ void say(const QString &line)
     std::fflush(stderr);
 }
 
-QString errorText(const std::exception &e)
-{
-    if (const auto *dbe = dynamic_cast<const db::DbError *>(&e))
-        return dbe->message();
-    if (const auto *se = dynamic_cast<const storedb::StoreDbError *>(&e))
-        return se->message();
-    return QString::fromLocal8Bit(e.what());
-}
-
 struct Fixture {
     fbserver::ServerInfo server;
     int goodsCount = 0;
@@ -142,16 +135,6 @@ struct Fixture {
     long long items = 0;
     long long documents = 0;
 
-    storedb::Target target(const QString &path) const
-    {
-        storedb::Target t;
-        t.path = path;
-        t.host = server.host();
-        t.port = QString::number(server.port);
-        t.password = server.password;
-        return t;
-    }
-
     void setUp()
     {
         const auto found = fbserver::testServer();
@@ -164,9 +147,7 @@ struct Fixture {
         const QDir root(server.root);
         root.mkpath(QStringLiteral("benchdata"));
         root.mkpath(QStringLiteral("scratch"));
-        cachePath =
-            root.filePath(QStringLiteral("benchdata/store_g%1_d%2.fdb").arg(goodsCount).arg(documentCount));
-        ensureCache();
+        cachePath = bench::seededStoreDatabase(server, goodsCount, documentCount, say);
 
         // The cache stays as seeded: the sales below write to a copy.
         workPath = root.filePath(
@@ -190,59 +171,6 @@ struct Fixture {
         readCalls = std::make_unique<storedb::StoreCalls>(*db, *reading);
         writeCalls = std::make_unique<storedb::StoreCalls>(*db, *writing);
         probe();
-    }
-
-    // Seeds the cached database unless one of this size and schema is there.
-    void ensureCache()
-    {
-        if (QFileInfo::exists(cachePath)) {
-            try {
-                auto cached = storedb::connectDatabase(target(cachePath));
-                const int version = storedb::readSchemaVersion(*cached);
-                cached->disconnect();
-                if (version == storedb::kSchemaVersion) {
-                    say(QStringLiteral("using the seeded database %1").arg(cachePath));
-                    return;
-                }
-                say(QStringLiteral("%1 has schema version %2, not %3: seeding again")
-                        .arg(cachePath)
-                        .arg(version)
-                        .arg(storedb::kSchemaVersion));
-            } catch (const std::exception &e) {
-                say(QStringLiteral("%1 is unusable (%2): seeding again").arg(cachePath, errorText(e)));
-            }
-            QFile::remove(cachePath);
-        }
-        // Seeded under another name and renamed at the end, so an interrupted
-        // seeding never passes for a finished one.
-        const QString partial =
-            cachePath + QStringLiteral(".%1.partial").arg(QCoreApplication::applicationPid());
-        QFile::remove(partial);
-        say(QStringLiteral("seeding %1 goods and %2 documents into %3 (once for this size)")
-                .arg(goodsCount)
-                .arg(documentCount)
-                .arg(cachePath));
-        QElapsedTimer timer;
-        timer.start();
-        try {
-            storedb::createStoreDatabase(target(partial));
-            auto seeded = storedb::connectDatabase(target(partial));
-            storedb::BenchOptions options;
-            options.goods = goodsCount;
-            options.documents = documentCount;
-            const storedb::SeedSummary s = storedb::seedBench(*seeded, options, say);
-            seeded->disconnect();
-            say(QStringLiteral("seeded %1 goods, %2 documents, %3 positions in %4 s")
-                    .arg(s.goods)
-                    .arg(s.documents)
-                    .arg(s.positions)
-                    .arg(timer.elapsed() / 1000.0, 0, 'f', 1));
-        } catch (...) {
-            QFile::remove(partial);
-            throw;
-        }
-        if (!QFile::rename(partial, cachePath))
-            throw std::runtime_error("cannot rename the seeded database to " + cachePath.toStdString());
     }
 
     db::ResultSet select(const QString &sql)
