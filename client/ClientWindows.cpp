@@ -3,6 +3,7 @@
 #include "client/core/About.h"
 #include "client/core/SettingsDialog.h"
 #include "client/references/Person.h"
+#include "client/reports/Blanks.h"
 #include "client/references/Units.h"
 
 namespace velmar::client {
@@ -13,6 +14,7 @@ void registerClientWindows()
     registerPersonWindow();
     registerSettingsDialog();
     registerAboutBox();
+    registerPrintForms();
 }
 
 } // namespace velmar::client
