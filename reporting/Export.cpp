@@ -75,7 +75,8 @@ QString cssBorder(const FrameDef &f)
 QStringList exportPdf(const PreparedReport &report, const QString &path, const QString &title)
 {
     QPdfWriter w(path);
-    w.setResolution(600);
+    // Page units are our own 96 dpi: no scaling, so fonts keep one engine per size.
+    w.setResolution(96);
     w.setTitle(title);
     w.setCreator(QStringLiteral("VELMAR"));
     w.setPageMargins(QMarginsF(0, 0, 0, 0));

@@ -1,6 +1,12 @@
 #include "reporting/Prepared.h"
 
 #include <QDataStream>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QImage>
+
+#include <memory>
+#include <vector>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -18,6 +24,79 @@ QFont qtFont(const FontDef &f, double deviceDpi)
     font.setStrikeOut(f.style & 8);
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;
+}
+
+namespace {
+
+struct CachedFont {
+    FontDef def;
+    double dpi = 0;
+    QFont font;
+    std::unique_ptr<QFontMetricsF> metrics; // at 96 dpi only
+    QHash<QString, double> advances;        // one-line widths already measured
+};
+
+// Fonts and their metrics are costly to make, and a template uses only a handful of them.
+CachedFont &cached(const FontDef &f, double dpi)
+{
+    static std::vector<std::unique_ptr<CachedFont>> fonts;
+    for (auto &c : fonts) {
+        if (c->dpi == dpi && c->def.sizePt == f.sizePt && c->def.style == f.style && c->def.family == f.family)
+            return *c;
+    }
+    if (fonts.size() > 64)
+        fonts.clear();
+    auto c = std::make_unique<CachedFont>();
+    c->def = f;
+    c->dpi = dpi;
+    c->font = qtFont(f, dpi);
+    fonts.push_back(std::move(c));
+    return *fonts.back();
+}
+
+const QFont &cachedFont(const FontDef &f, double dpi) { return cached(f, dpi).font; }
+
+const QFontMetricsF &metrics96(const FontDef &f)
+{
+    static QImage device = [] {
+        QImage i(4, 4, QImage::Format_RGB32);
+        i.setDotsPerMeterX(3780);
+        i.setDotsPerMeterY(3780);
+        return i;
+    }();
+    CachedFont &c = cached(f, 96);
+    if (!c.metrics)
+        c.metrics = std::make_unique<QFontMetricsF>(c.font, &device);
+    return *c.metrics;
+}
+
+bool oneLine(const QString &text) { return !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')); }
+
+// Shaping a text is the costly part of laying it out and of drawing it: each is done once.
+double advance(const FontDef &f, const QString &text)
+{
+    CachedFont &c = cached(f, 96);
+    if (auto it = c.advances.find(text); it != c.advances.end())
+        return *it;
+    if (c.advances.size() > 50000)
+        c.advances.clear();
+    const double w = metrics96(f).horizontalAdvance(text);
+    c.advances.insert(text, w);
+    return w;
+}
+
+} // namespace
+
+QSizeF measureText(const QString &text, const FontDef &font, double width, bool wrap)
+{
+    const QFontMetricsF &fm = metrics96(font);
+    // Most texts of a form are one short line: no layout needed for them.
+    if (oneLine(text)) {
+        const double w = advance(font, text);
+        if (!wrap || w <= width)
+            return QSizeF(w, fm.height());
+    }
+    return fm.boundingRect(QRectF(0, 0, std::max(1.0, width), 1e7), wrap ? Qt::TextWordWrap : 0, text).size();
 }
 
 int textFlags(const PreparedItem &item)
@@ -45,6 +124,11 @@ void drawFrame(QPainter &p, const QRectF &r, const FrameDef &f)
     if (f.sides == 0)
         return;
     p.setPen(framePen(f));
+    p.setBrush(Qt::NoBrush);
+    if (f.sides == 15) {
+        p.drawRect(r);
+        return;
+    }
     if (f.sides & 1)
         p.drawLine(r.topLeft(), r.bottomLeft());
     if (f.sides & 2)
@@ -60,8 +144,13 @@ void drawFrame(QPainter &p, const QRectF &r, const FrameDef &f)
 void renderPage(QPainter &p, const PreparedPage &page)
 {
     const double dpi = p.device() ? p.device()->logicalDpiY() : 96.0;
+    // State is changed only where an item needs it: saving and restoring it around every item makes
+    // a PDF page several times larger and slower to write.
+    p.save();
     for (const auto &it : page.items) {
-        p.save();
+        const bool rotated = it.kind == PreparedItem::Text && it.rotation != 0 && !it.text.isEmpty();
+        if (rotated)
+            p.save();
         switch (it.kind) {
         case PreparedItem::Text: {
             if (it.fill.isValid())
@@ -69,7 +158,7 @@ void renderPage(QPainter &p, const PreparedPage &page)
             drawFrame(p, it.rect, it.frame);
             if (it.text.isEmpty())
                 break;
-            p.setFont(qtFont(it.font, dpi));
+            p.setFont(cachedFont(it.font, dpi));
             p.setPen(it.font.color);
             QRectF r = it.rect;
             if (it.rotation != 0) {
@@ -78,7 +167,23 @@ void renderPage(QPainter &p, const PreparedPage &page)
                 r = it.rotation % 180 != 0 ? QRectF(-r.height() / 2, -r.width() / 2, r.height(), r.width())
                                            : QRectF(-r.width() / 2, -r.height() / 2, r.width(), r.height());
             }
-            p.drawText(r.adjusted(it.gapX, it.gapY, -it.gapX, -it.gapY), textFlags(it), it.text);
+            const QRectF inner = r.adjusted(it.gapX, it.gapY, -it.gapX, -it.gapY);
+            // A line that fits is placed by hand: laying it out as a paragraph costs far more.
+            if (it.hAlign != 3 && oneLine(it.text)) {
+                const QFontMetricsF &fm = metrics96(it.font);
+                const double w = advance(it.font, it.text);
+                if (w <= inner.width() + 0.01) {
+                    const double x = it.hAlign == 1 ? inner.left() + (inner.width() - w) / 2
+                                     : it.hAlign == 2 ? inner.right() - w
+                                                      : inner.left();
+                    const double top = it.vAlign == 1 ? inner.top() + (inner.height() - fm.height()) / 2
+                                       : it.vAlign == 2 ? inner.bottom() - fm.height()
+                                                        : inner.top();
+                    p.drawText(QPointF(x, top + fm.ascent()), it.text);
+                    break;
+                }
+            }
+            p.drawText(inner, textFlags(it), it.text);
             break;
         }
         case PreparedItem::Line:
@@ -106,8 +211,10 @@ void renderPage(QPainter &p, const PreparedPage &page)
                 p.drawRect(b.translated(it.rect.topLeft()));
             break;
         }
-        p.restore();
+        if (rotated)
+            p.restore();
     }
+    p.restore();
 }
 
 namespace {

@@ -44,6 +44,8 @@ struct PreparedReport {
 QFont qtFont(const FontDef &f, double deviceDpi = 96.0);
 // Qt alignment flags of a text item.
 int textFlags(const PreparedItem &item);
+// The size a text takes in 96 dpi units: one line when `wrap` is off, else broken to `width`.
+QSizeF measureText(const QString &text, const FontDef &font, double width, bool wrap);
 
 // Paints in page pixels: the caller scales the painter from 96 dpi to its device.
 void renderPage(QPainter &painter, const PreparedPage &page);

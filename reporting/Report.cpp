@@ -46,6 +46,7 @@ struct CObject {
     const ObjectDef *def = nullptr;
     std::vector<TextPart> parts;
     NodePtr barcode;
+    bool usesTotalPages = false;
 };
 
 struct CBand {
@@ -84,18 +85,16 @@ struct Accum {
 struct Laid {
     double height = 0;
     std::vector<PreparedItem> items;
+    std::vector<std::pair<size_t, const CObject *>> late; // texts that wait for the page count
 };
 
-const QPaintDevice &measureDevice()
-{
-    static QImage img = [] {
-        QImage i(4, 4, QImage::Format_RGB32);
-        i.setDotsPerMeterX(3780);
-        i.setDotsPerMeterY(3780);
-        return i;
-    }();
-    return img;
-}
+// A text that shows the page count, filled in once every page is laid out.
+struct LateText {
+    size_t page = 0, item = 0;
+    const CObject *object = nullptr;
+    QHash<const Dataset *, int> rows;
+    int line = 0, lineAll = 0;
+};
 
 bool isFooterKind(BandKind k)
 {
@@ -118,10 +117,22 @@ public:
     {
         for (const auto &page : r_.template_.pages)
             runPage(page);
+        if (totalPages_ < 0 && !needSecondPass_) {
+            totalPages_ = static_cast<int>(out_.pages.size());
+            for (const auto &late : late_) {
+                rows_ = late.rows;
+                line_ = late.line;
+                lineAll_ = late.lineAll;
+                pageOverride_ = static_cast<int>(late.page) + 1;
+                out_.pages[late.page].items[late.item].text = memoText(*late.object);
+            }
+            pageOverride_ = 0;
+        }
         return std::move(out_);
     }
 
-    bool mentionsTotalPages() const { return totalMentioned_; }
+    // A text that shows the page count and also sums something: the whole report is laid out again.
+    bool needsSecondPass() const { return needSecondPass_; }
 
     // EvalContext
     QVariant field(const QString &dataset, const QString &fieldName) override
@@ -178,7 +189,7 @@ public:
             return v;
         }
         if (key == QLatin1String("page") || key == QLatin1String("page#"))
-            return qlonglong(out_.pages.size());
+            return qlonglong(pageOverride_ > 0 ? pageOverride_ : static_cast<int>(out_.pages.size()));
         if (key == QLatin1String("totalpages") || key == QLatin1String("totalpages#"))
             return qlonglong(std::max(totalPages_, 0));
         if (key == QLatin1String("line"))
@@ -246,16 +257,22 @@ private:
         } catch (const ExpressionError &e) {
             fail(o.name, e.what());
         }
+        bool aggregates = false;
         for (const auto &p : c.parts) {
             if (mentionsName(p.expr, QStringLiteral("TotalPages")) || mentionsName(p.expr, QStringLiteral("TotalPages#")))
-                totalMentioned_ = true;
+                c.usesTotalPages = true;
+            forEachAggregate(p.expr, [&](Node &) { aggregates = true; });
         }
+        if (c.usesTotalPages && (aggregates || o.kind != ObjectKind::Memo || o.autoWidth || o.stretchMode != 0))
+            needSecondPass_ = true;
         return c;
     }
 
     void runPage(const PageDef &page)
     {
         page_ = &page;
+        for (auto &b : bands_)
+            doneBands_.push_back(std::move(b));
         bands_.clear();
         roots_.clear();
         accums_.clear();
@@ -276,6 +293,7 @@ private:
             }
             bands_.push_back(std::move(cb));
         }
+        doneFree_.push_back(std::move(freeObjects_));
         freeObjects_.clear();
         for (const auto &o : page.freeObjects)
             freeObjects_.push_back(compileObject(o));
@@ -619,6 +637,8 @@ private:
     void place(const Laid &l, double x, double y)
     {
         auto &items = out_.pages.back().items;
+        for (const auto &[index, object] : l.late)
+            late_.push_back(LateText{out_.pages.size() - 1, items.size() + index, object, rows_, line_, lineAll_});
         for (const auto &it : l.items) {
             items.push_back(it);
             items.back().rect.translate(x, y);
@@ -770,9 +790,7 @@ private:
 
     static QSizeF measure(const QString &text, const FontDef &font, double width, bool wrap)
     {
-        const QFontMetricsF fm(qtFont(font), const_cast<QPaintDevice *>(&measureDevice()));
-        const int flags = wrap ? Qt::TextWordWrap : 0;
-        return fm.boundingRect(QRectF(0, 0, std::max(1.0, width), 1e7), flags, text).size();
+        return measureText(text, font, width, wrap);
     }
 
     void layoutObject(CObject &o, Laid &l, bool stretch, std::vector<std::pair<double, double>> *growth = nullptr)
@@ -787,6 +805,8 @@ private:
         switch (d.kind) {
         case ObjectKind::Memo: {
             it.kind = PreparedItem::Text;
+            if (o.usesTotalPages && totalPages_ < 0 && !needSecondPass_)
+                l.late.emplace_back(l.items.size(), &o);
             it.text = memoText(o);
             it.font = d.font;
             it.hAlign = static_cast<quint8>(d.hAlign);
@@ -995,7 +1015,12 @@ private:
 
     Report &r_;
     int totalPages_;
-    bool totalMentioned_ = false;
+    bool needSecondPass_ = false;
+    int pageOverride_ = 0;
+    std::vector<LateText> late_;
+    // Bands of pages already laid out stay alive for their late texts.
+    std::vector<std::unique_ptr<CBand>> doneBands_;
+    std::vector<std::vector<CObject>> doneFree_;
     QDateTime now_;
     QHash<QString, QString> templateVars_;
     QHash<QString, NodePtr> varCache_;
@@ -1027,7 +1052,7 @@ PreparedReport Report::prepare()
     try {
         Engine first(*this, -1);
         PreparedReport pages = first.run();
-        if (!first.mentionsTotalPages() && !template_.doublePass)
+        if (!first.needsSecondPass())
             return pages;
         // Page counts are known only once every page is laid out.
         Engine second(*this, static_cast<int>(pages.pages.size()));

@@ -15,14 +15,14 @@ using namespace test;
 const QString kField = QStringLiteral("&#60;frxDBDocum.&#34;%1&#34;&#62;");
 
 // An invoice with every band; the XML lists them out of their order on the page.
-QByteArray invoiceTemplate(double pageHeightMm, const QString &headerExtra = {})
+QByteArray invoiceTemplate(double pageHeightMm, const QString &headerExtra = {}, const QString &pageFooter = {})
 {
     auto memo = [](const QString &name, const QString &text, double left = 0, double width = 300) {
         return memoXml(name, text, left, 0, width, 20);
     };
     const QString bands =
         bandXml(QStringLiteral("TfrxPageFooter"), QStringLiteral("PageFooter1"), 400, 20,
-                memo(QStringLiteral("PF1"), QStringLiteral("Стр. [Page#] из [TotalPages#]")) +
+                memo(QStringLiteral("PF1"), pageFooter.isEmpty() ? QStringLiteral("Стр. [Page#] из [TotalPages#]") : pageFooter) +
                     memo(QStringLiteral("PF2"), QStringLiteral("[SUM(<frxDBDocum.\"VSUMM\">,MasterData1)]"), 400, 100)) +
         bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), 140, 20,
                 memo(QStringLiteral("D1"), QStringLiteral("[Line]. [frxDBDocum.\"VGOODSNAME\"]")) +
@@ -52,10 +52,10 @@ TableDataset positions(int count)
     return ds;
 }
 
-Report invoice(double pageHeightMm, const TableDataset &ds, const QString &headerExtra = {})
+Report invoice(double pageHeightMm, const TableDataset &ds, const QString &headerExtra = {}, const QString &pageFooter = {})
 {
     Report r;
-    r.setTemplate(readTemplate(invoiceTemplate(pageHeightMm, headerExtra)));
+    r.setTemplate(readTemplate(invoiceTemplate(pageHeightMm, headerExtra, pageFooter)));
     r.setDataset(QStringLiteral("frxDBDocum"), &ds);
     r.setVariable(QStringLiteral("DocumID"), QStringLiteral("7"));
     r.setVariable(QStringLiteral("DocumDate"), quoteText(QStringLiteral("05.03.2024")));
@@ -91,8 +91,11 @@ TEST(Layout, EveryBandInItsPlaceWithGroupAndReportTotals)
 TEST(Layout, PageBreaksKeepEveryRowAndCountPages)
 {
     const TableDataset ds = positions(40);
+    // The second time the page count shares a text with a sum, which lays the report out twice.
     for (const bool reprint : {false, true}) {
-        Report r = invoice(100, ds, reprint ? QStringLiteral("ReprintOnNewPage=\"True\"") : QString());
+        Report r = invoice(100, ds, reprint ? QStringLiteral("ReprintOnNewPage=\"True\"") : QString(),
+                           reprint ? QStringLiteral("Стр. [Page#] из [TotalPages#][IIF(SUM(<frxDBDocum.\"VSUMM\">,MasterData1) < 0, '!', '')]")
+                                   : QString());
         const PreparedReport pages = r.prepare();
         const int count = static_cast<int>(pages.pages.size());
         ASSERT_GT(count, 3);
