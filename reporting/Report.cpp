@@ -871,6 +871,8 @@ private:
             const QVariant v = field(d.dataSet, d.dataField);
             if (v.typeId() == QMetaType::QByteArray)
                 img.loadFromData(v.toByteArray());
+            else if (v.typeId() == QMetaType::QString) // a blob read as one character per byte
+                img.loadFromData(v.toString().toLatin1());
             else if (v.typeId() == QMetaType::QImage)
                 img = v.value<QImage>();
         }
