@@ -4,6 +4,7 @@
 #include "client/core/SettingsDialog.h"
 #include "client/references/Person.h"
 #include "client/reports/Blanks.h"
+#include "client/reports/Reports.h"
 #include "client/references/Units.h"
 
 namespace velmar::client {
@@ -15,6 +16,7 @@ void registerClientWindows()
     registerSettingsDialog();
     registerAboutBox();
     registerPrintForms();
+    registerReports();
 }
 
 } // namespace velmar::client
