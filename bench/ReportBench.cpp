@@ -10,6 +10,7 @@
 #include "reporting/Expression.h"
 #include "reporting/Report.h"
 #include "store/server/PrivateServer.h"
+#include "store/shared/StoreTexts.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -87,11 +88,11 @@ struct Store {
     int goods = 0;
     std::unique_ptr<db::Database> db;
 };
-Store *store = nullptr;
+Store *shop = nullptr;
 
 void BM_PriceListFromStore(benchmark::State &state)
 {
-    if (!store) {
+    if (!shop) {
         state.SkipWithError("no Store database: the bench server is not running");
         return;
     }
@@ -100,11 +101,11 @@ void BM_PriceListFromStore(benchmark::State &state)
     qint64 rows = 0, pages = 0;
     for (auto _ : state) {
         try {
-            db::Transaction tr(*store->db);
+            db::Transaction tr(*shop->db);
             tr.setParams(db::readingParams());
             tr.start();
-            db::Query q(*store->db, tr);
-            q.setSql(QStringList{QStringLiteral("SELECT * FROM PREPORT_PRICELIST"), QStringLiteral("(:VIN_DIRID, :VIN_SHOWDEL) ")});
+            db::Query q(*shop->db, tr);
+            q.setSql(store::callText(store::Call::ReportPriceList));
             q.setParam(QStringLiteral("VIN_DIRID"), 0);
             q.setParam(QStringLiteral("VIN_SHOWDEL"), 0);
             const db::ResultSet result = q.fetchAll();
@@ -161,7 +162,7 @@ int main(int argc, char **argv)
             s.db->setParams({QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=") + s.server.password,
                              QStringLiteral("lc_ctype=WIN1251")});
             s.db->connect();
-            store = &s;
+            shop = &s;
             benchmark::AddCustomContext("report_store", QStringLiteral("%1 goods in %2").arg(s.goods).arg(s.path).toStdString());
         } catch (const std::exception &e) {
             say(QStringLiteral("no Store database for the price list: %1").arg(bench::errorText(e)));
@@ -169,6 +170,6 @@ int main(int argc, char **argv)
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    store = nullptr;
+    shop = nullptr;
     return 0;
 }

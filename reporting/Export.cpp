@@ -35,7 +35,7 @@ QString pagePath(const QString &path, int index, int count)
 QImage itemImage(const PreparedItem &it, double scale)
 {
     if (it.kind == PreparedItem::Image)
-        return it.image;
+        return it.picture ? it.picture->image : QImage();
     const QSize size(std::max(1, static_cast<int>(std::ceil(it.rect.width() * scale))),
                      std::max(1, static_cast<int>(std::ceil(it.rect.height() * scale))));
     QImage img(size, QImage::Format_ARGB32);
@@ -44,8 +44,10 @@ QImage itemImage(const PreparedItem &it, double scale)
     p.scale(scale, scale);
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::black);
-    for (const auto &b : it.bars)
-        p.drawRect(b);
+    if (it.picture) {
+        for (const auto &b : it.picture->bars)
+            p.drawRect(b);
+    }
     return img;
 }
 
@@ -144,7 +146,7 @@ QStringList exportHtml(const PreparedReport &report, const QString &path, const 
     int pictureCount = 0;
     auto pictureFile = [&](const PreparedItem &it) {
         const QImage img = itemImage(it, 3.0);
-        const qint64 key = it.kind == PreparedItem::Image ? it.image.cacheKey() : -1;
+        const qint64 key = it.kind == PreparedItem::Image && it.picture ? it.picture->image.cacheKey() : -1;
         if (key != -1) {
             if (auto f = written.find(key); f != written.end())
                 return *f;
@@ -171,42 +173,43 @@ QStringList exportHtml(const PreparedReport &report, const QString &path, const 
                  .arg(px(page.size.width()), px(page.size.height()));
         for (const auto &it : page.items) {
             const QRectF r = it.rect.normalized();
+            const ItemStyle &st = it.style();
             const QString box = QStringLiteral("left:%1;top:%2;width:%3;height:%4")
                                     .arg(px(r.left()), px(r.top()), px(r.width()), px(r.height()));
             switch (it.kind) {
             case PreparedItem::Text: {
                 QString style = box;
-                style += QStringLiteral(";padding:%1 %2").arg(px(it.gapY), px(it.gapX));
+                style += QStringLiteral(";padding:%1 %2").arg(px(st.gapY), px(st.gapX));
                 style += QStringLiteral(";font-family:'%1';font-size:%2pt;color:%3")
-                             .arg(it.font.family)
-                             .arg(it.font.sizePt)
-                             .arg(cssColor(it.font.color));
-                if (it.font.style & 1)
+                             .arg(st.font.family)
+                             .arg(st.font.sizePt)
+                             .arg(cssColor(st.font.color));
+                if (st.font.style & 1)
                     style += QStringLiteral(";font-weight:bold");
-                if (it.font.style & 2)
+                if (st.font.style & 2)
                     style += QStringLiteral(";font-style:italic");
-                if (it.font.style & 12)
+                if (st.font.style & 12)
                     style += QStringLiteral(";text-decoration:%1")
-                                 .arg(it.font.style & 4 ? QStringLiteral("underline") : QStringLiteral("line-through"));
+                                 .arg(st.font.style & 4 ? QStringLiteral("underline") : QStringLiteral("line-through"));
                 static const char *aligns[] = {"left", "center", "right", "justify"};
-                style += QStringLiteral(";text-align:%1").arg(QLatin1String(aligns[it.hAlign & 3]));
-                if (!it.wordWrap)
+                style += QStringLiteral(";text-align:%1").arg(QLatin1String(aligns[st.hAlign & 3]));
+                if (!st.wordWrap)
                     style += QStringLiteral(";white-space:pre");
-                if (it.vAlign != 0)
+                if (st.vAlign != 0)
                     style += QStringLiteral(";display:flex;flex-direction:column;justify-content:%1")
-                                 .arg(it.vAlign == 1 ? QStringLiteral("center") : QStringLiteral("flex-end"));
-                if (it.fill.isValid())
-                    style += QStringLiteral(";background:%1").arg(cssColor(it.fill));
+                                 .arg(st.vAlign == 1 ? QStringLiteral("center") : QStringLiteral("flex-end"));
+                if (st.fill.isValid())
+                    style += QStringLiteral(";background:%1").arg(cssColor(st.fill));
                 const char *sides[] = {"left", "right", "top", "bottom"};
                 for (int s = 0; s < 4; ++s) {
-                    if (it.frame.sides & (1 << s))
-                        style += QStringLiteral(";border-%1:%2").arg(QLatin1String(sides[s]), cssBorder(it.frame));
+                    if (st.frame.sides & (1 << s))
+                        style += QStringLiteral(";border-%1:%2").arg(QLatin1String(sides[s]), cssBorder(st.frame));
                 }
-                if (it.rotation != 0)
-                    style += QStringLiteral(";transform:rotate(%1deg)").arg(-it.rotation);
+                if (st.rotation != 0)
+                    style += QStringLiteral(";transform:rotate(%1deg)").arg(-st.rotation);
                 const QString text = it.text.toHtmlEscaped();
                 h += QStringLiteral("<div class=\"t\" style=\"%1\">%2</div>\n")
-                         .arg(style, it.vAlign != 0 ? QStringLiteral("<span>%1</span>").arg(text) : text);
+                         .arg(style, st.vAlign != 0 ? QStringLiteral("<span>%1</span>").arg(text) : text);
                 break;
             }
             case PreparedItem::Line: {
@@ -217,7 +220,7 @@ QStringList exportHtml(const PreparedReport &report, const QString &path, const 
                              .arg(QStringLiteral("left:%1;top:%2;width:%3;height:%4")
                                       .arg(px(r.left()), px(r.top()), px(horizontal ? r.width() : 0),
                                            px(horizontal ? 0 : r.height())),
-                                  horizontal ? QStringLiteral("top") : QStringLiteral("left"), cssBorder(it.frame));
+                                  horizontal ? QStringLiteral("top") : QStringLiteral("left"), cssBorder(st.frame));
                 } else {
                     h += QStringLiteral("<svg style=\"position:absolute;left:0;top:0\" width=\"%1\" height=\"%2\">"
                                         "<line x1=\"%3\" y1=\"%4\" x2=\"%5\" y2=\"%6\" stroke=\"%7\" stroke-width=\"%8\"/></svg>\n")
@@ -227,16 +230,16 @@ QStringList exportHtml(const PreparedReport &report, const QString &path, const 
                              .arg(line.y1())
                              .arg(line.x2())
                              .arg(line.y2())
-                             .arg(cssColor(it.frame.color))
-                             .arg(it.frame.width);
+                             .arg(cssColor(st.frame.color))
+                             .arg(st.frame.width);
                 }
                 break;
             }
             case PreparedItem::Rect:
             case PreparedItem::Ellipse: {
-                QString style = box + QStringLiteral(";border:%1").arg(cssBorder(it.frame));
-                if (it.fill.isValid())
-                    style += QStringLiteral(";background:%1").arg(cssColor(it.fill));
+                QString style = box + QStringLiteral(";border:%1").arg(cssBorder(st.frame));
+                if (st.fill.isValid())
+                    style += QStringLiteral(";background:%1").arg(cssColor(st.fill));
                 if (it.kind == PreparedItem::Ellipse)
                     style += QStringLiteral(";border-radius:50%");
                 h += QStringLiteral("<div style=\"%1\"></div>\n").arg(style);
@@ -244,7 +247,8 @@ QStringList exportHtml(const PreparedReport &report, const QString &path, const 
             }
             case PreparedItem::Image:
             case PreparedItem::Bars:
-                if ((it.kind == PreparedItem::Image && it.image.isNull()) || (it.kind == PreparedItem::Bars && it.bars.empty()))
+                if (!it.picture || (it.kind == PreparedItem::Image && it.picture->image.isNull()) ||
+                    (it.kind == PreparedItem::Bars && it.picture->bars.empty()))
                     break;
                 h += QStringLiteral("<img src=\"%1\" style=\"%2\" alt=\"\">\n").arg(pictureFile(it), box);
                 break;
@@ -307,9 +311,10 @@ QStringList exportRtf(const PreparedReport &report, const QString &path)
             body += "\\page\n";
         for (const auto &it : page.items) {
             const QRectF r = it.rect.normalized();
+            const ItemStyle &st = it.style();
             switch (it.kind) {
             case PreparedItem::Text: {
-                if (it.text.isEmpty() && it.frame.sides == 0)
+                if (it.text.isEmpty() && st.frame.sides == 0)
                     break;
                 body += QStringLiteral("{\\pard\\pvpg\\phpg\\posx%1\\posy%2\\absw%3\\absh-%4\\nowrap\\dxfrtext0\\dfrmtxtx0\\dfrmtxty0")
                             .arg(twips(r.left()))
@@ -317,26 +322,26 @@ QStringList exportRtf(const PreparedReport &report, const QString &path)
                             .arg(twips(r.width()))
                             .arg(twips(r.height()))
                             .toLatin1();
-                body += it.hAlign == 1 ? "\\qc" : it.hAlign == 2 ? "\\qr" : it.hAlign == 3 ? "\\qj" : "\\ql";
+                body += st.hAlign == 1 ? "\\qc" : st.hAlign == 2 ? "\\qr" : st.hAlign == 3 ? "\\qj" : "\\ql";
                 const char *sides[] = {"\\brdrl", "\\brdrr", "\\brdrt", "\\brdrb"};
                 for (int s = 0; s < 4; ++s) {
-                    if (it.frame.sides & (1 << s))
+                    if (st.frame.sides & (1 << s))
                         body += QStringLiteral("%1\\brdrs\\brdrw%2\\brdrcf%3")
                                     .arg(QLatin1String(sides[s]))
-                                    .arg(std::max(1, twips(it.frame.width)))
-                                    .arg(colorIndex(it.frame.color))
+                                    .arg(std::max(1, twips(st.frame.width)))
+                                    .arg(colorIndex(st.frame.color))
                                     .toLatin1();
                 }
                 body += QStringLiteral("\\f%1\\fs%2\\cf%3")
-                            .arg(fontIndex(it.font.family))
-                            .arg(static_cast<int>(std::lround(it.font.sizePt * 2)))
-                            .arg(colorIndex(it.font.color))
+                            .arg(fontIndex(st.font.family))
+                            .arg(static_cast<int>(std::lround(st.font.sizePt * 2)))
+                            .arg(colorIndex(st.font.color))
                             .toLatin1();
-                if (it.font.style & 1)
+                if (st.font.style & 1)
                     body += "\\b";
-                if (it.font.style & 2)
+                if (st.font.style & 2)
                     body += "\\i";
-                if (it.font.style & 4)
+                if (st.font.style & 4)
                     body += "\\ul";
                 body += ' ' + rtfText(it.text) + "\\par}\n";
                 break;
@@ -355,21 +360,22 @@ QStringList exportRtf(const PreparedReport &report, const QString &path)
                             .arg(twips(r.right()))
                             .arg(twips(r.bottom()))
                             .arg(type)
-                            .arg(it.fill.isValid() ? 1 : 0)
-                            .arg(static_cast<int>(std::lround(it.frame.width * 9525)))
+                            .arg(st.fill.isValid() ? 1 : 0)
+                            .arg(static_cast<int>(std::lround(st.frame.width * 9525)))
                             .toLatin1();
                 if (it.kind == PreparedItem::Line && line.dx() * line.dy() < 0)
                     body += "{\\sp{\\sn fFlipV}{\\sv 1}}";
-                if (it.fill.isValid())
+                if (st.fill.isValid())
                     body += QStringLiteral("{\\sp{\\sn fillColor}{\\sv %1}}")
-                                .arg(it.fill.red() | (it.fill.green() << 8) | (it.fill.blue() << 16))
+                                .arg(st.fill.red() | (st.fill.green() << 8) | (st.fill.blue() << 16))
                                 .toLatin1();
                 body += "}}\n";
                 break;
             }
             case PreparedItem::Image:
             case PreparedItem::Bars: {
-                if ((it.kind == PreparedItem::Image && it.image.isNull()) || (it.kind == PreparedItem::Bars && it.bars.empty()))
+                if (!it.picture || (it.kind == PreparedItem::Image && it.picture->image.isNull()) ||
+                    (it.kind == PreparedItem::Bars && it.picture->bars.empty()))
                     break;
                 const QImage img = itemImage(it, 3.0);
                 body += QStringLiteral("{\\pard\\pvpg\\phpg\\posx%1\\posy%2\\absw%3\\absh-%4\\dxfrtext0"

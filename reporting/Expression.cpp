@@ -241,41 +241,27 @@ private:
         return l;
     }
 
-    NodePtr additive()
+    // One level of left-associative operators: symbols and word operators, over the next level.
+    NodePtr level(std::initializer_list<const char *> symbols, std::initializer_list<const char *> words,
+                  NodePtr (Parser::*next)())
     {
-        auto l = term();
+        auto l = (this->*next)();
         for (;;) {
-            if (cur_.type == Tok::Op && (cur_.text == QLatin1String("+") || cur_.text == QLatin1String("-"))) {
-                const QString op = cur_.text;
-                advance();
-                l = binary(op, l, term());
-            } else if (isWord(cur_, "or") || isWord(cur_, "xor")) {
-                const QString op = cur_.text.toLower();
-                advance();
-                l = binary(op, l, term());
-            } else {
+            bool match = false;
+            for (const char *sym : symbols)
+                match = match || (cur_.type == Tok::Op && cur_.text == QLatin1String(sym));
+            for (const char *w : words)
+                match = match || isWord(cur_, w);
+            if (!match)
                 return l;
-            }
+            const QString op = cur_.text.toLower();
+            advance();
+            l = binary(op, l, (this->*next)());
         }
     }
 
-    NodePtr term()
-    {
-        auto l = unary();
-        for (;;) {
-            if (cur_.type == Tok::Op && (cur_.text == QLatin1String("*") || cur_.text == QLatin1String("/"))) {
-                const QString op = cur_.text;
-                advance();
-                l = binary(op, l, unary());
-            } else if (isWord(cur_, "div") || isWord(cur_, "mod") || isWord(cur_, "and")) {
-                const QString op = cur_.text.toLower();
-                advance();
-                l = binary(op, l, unary());
-            } else {
-                return l;
-            }
-        }
-    }
+    NodePtr additive() { return level({"+", "-"}, {"or", "xor"}, &Parser::term); }
+    NodePtr term() { return level({"*", "/"}, {"div", "mod", "and"}, &Parser::unary); }
 
     NodePtr unary()
     {

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <functional>
 #include <stdexcept>
 
 namespace velmar::reporting {
@@ -99,11 +100,18 @@ QSizeF measureText(const QString &text, const FontDef &font, double width, bool 
     return fm.boundingRect(QRectF(0, 0, std::max(1.0, width), 1e7), wrap ? Qt::TextWordWrap : 0, text).size();
 }
 
+const ItemStyle &PreparedItem::style() const
+{
+    static const ItemStyle plain;
+    return look ? *look : plain;
+}
+
 int textFlags(const PreparedItem &item)
 {
-    int flags = item.hAlign == 1 ? Qt::AlignHCenter : item.hAlign == 2 ? Qt::AlignRight : item.hAlign == 3 ? Qt::AlignJustify : Qt::AlignLeft;
-    flags |= item.vAlign == 1 ? Qt::AlignVCenter : item.vAlign == 2 ? Qt::AlignBottom : Qt::AlignTop;
-    if (item.wordWrap)
+    const ItemStyle &st = item.style();
+    int flags = st.hAlign == 1 ? Qt::AlignHCenter : st.hAlign == 2 ? Qt::AlignRight : st.hAlign == 3 ? Qt::AlignJustify : Qt::AlignLeft;
+    flags |= st.vAlign == 1 ? Qt::AlignVCenter : st.vAlign == 2 ? Qt::AlignBottom : Qt::AlignTop;
+    if (st.wordWrap)
         flags |= Qt::TextWordWrap;
     return flags;
 }
@@ -148,36 +156,37 @@ void renderPage(QPainter &p, const PreparedPage &page)
     // a PDF page several times larger and slower to write.
     p.save();
     for (const auto &it : page.items) {
-        const bool rotated = it.kind == PreparedItem::Text && it.rotation != 0 && !it.text.isEmpty();
+        const ItemStyle &st = it.style();
+        const bool rotated = it.kind == PreparedItem::Text && st.rotation != 0 && !it.text.isEmpty();
         if (rotated)
             p.save();
         switch (it.kind) {
         case PreparedItem::Text: {
-            if (it.fill.isValid())
-                p.fillRect(it.rect, it.fill);
-            drawFrame(p, it.rect, it.frame);
+            if (st.fill.isValid())
+                p.fillRect(it.rect, st.fill);
+            drawFrame(p, it.rect, st.frame);
             if (it.text.isEmpty())
                 break;
-            p.setFont(cachedFont(it.font, dpi));
-            p.setPen(it.font.color);
+            p.setFont(cachedFont(st.font, dpi));
+            p.setPen(st.font.color);
             QRectF r = it.rect;
-            if (it.rotation != 0) {
+            if (st.rotation != 0) {
                 p.translate(r.center());
-                p.rotate(-it.rotation);
-                r = it.rotation % 180 != 0 ? QRectF(-r.height() / 2, -r.width() / 2, r.height(), r.width())
+                p.rotate(-st.rotation);
+                r = st.rotation % 180 != 0 ? QRectF(-r.height() / 2, -r.width() / 2, r.height(), r.width())
                                            : QRectF(-r.width() / 2, -r.height() / 2, r.width(), r.height());
             }
-            const QRectF inner = r.adjusted(it.gapX, it.gapY, -it.gapX, -it.gapY);
+            const QRectF inner = r.adjusted(st.gapX, st.gapY, -st.gapX, -st.gapY);
             // A line that fits is placed by hand: laying it out as a paragraph costs far more.
-            if (it.hAlign != 3 && oneLine(it.text)) {
-                const QFontMetricsF &fm = metrics96(it.font);
-                const double w = advance(it.font, it.text);
+            if (st.hAlign != 3 && oneLine(it.text)) {
+                const QFontMetricsF &fm = metrics96(st.font);
+                const double w = advance(st.font, it.text);
                 if (w <= inner.width() + 0.01) {
-                    const double x = it.hAlign == 1 ? inner.left() + (inner.width() - w) / 2
-                                     : it.hAlign == 2 ? inner.right() - w
+                    const double x = st.hAlign == 1 ? inner.left() + (inner.width() - w) / 2
+                                     : st.hAlign == 2 ? inner.right() - w
                                                       : inner.left();
-                    const double top = it.vAlign == 1 ? inner.top() + (inner.height() - fm.height()) / 2
-                                       : it.vAlign == 2 ? inner.bottom() - fm.height()
+                    const double top = st.vAlign == 1 ? inner.top() + (inner.height() - fm.height()) / 2
+                                       : st.vAlign == 2 ? inner.bottom() - fm.height()
                                                         : inner.top();
                     p.drawText(QPointF(x, top + fm.ascent()), it.text);
                     break;
@@ -187,27 +196,27 @@ void renderPage(QPainter &p, const PreparedPage &page)
             break;
         }
         case PreparedItem::Line:
-            p.setPen(framePen(it.frame));
+            p.setPen(framePen(st.frame));
             p.drawLine(it.rect.topLeft(), it.rect.bottomRight());
             break;
         case PreparedItem::Rect:
         case PreparedItem::Ellipse:
-            p.setPen(it.frame.sides ? framePen(it.frame) : QPen(Qt::NoPen));
-            p.setBrush(it.fill.isValid() ? QBrush(it.fill) : QBrush(Qt::NoBrush));
+            p.setPen(st.frame.sides ? framePen(st.frame) : QPen(Qt::NoPen));
+            p.setBrush(st.fill.isValid() ? QBrush(st.fill) : QBrush(Qt::NoBrush));
             if (it.kind == PreparedItem::Rect)
                 p.drawRect(it.rect);
             else
                 p.drawEllipse(it.rect);
             break;
         case PreparedItem::Image:
-            if (!it.image.isNull())
-                p.drawImage(it.rect, it.image);
-            drawFrame(p, it.rect, it.frame);
+            if (it.picture && !it.picture->image.isNull())
+                p.drawImage(it.rect, it.picture->image);
+            drawFrame(p, it.rect, st.frame);
             break;
         case PreparedItem::Bars:
             p.setPen(Qt::NoPen);
             p.setBrush(Qt::black);
-            for (const auto &b : it.bars)
+            for (const auto &b : it.picture ? it.picture->bars : std::vector<QRectF>{})
                 p.drawRect(b.translated(it.rect.topLeft()));
             break;
         }
@@ -220,7 +229,7 @@ void renderPage(QPainter &p, const PreparedPage &page)
 namespace {
 
 constexpr quint32 kMagic = 0x56524550; // our prepared pages
-constexpr quint32 kVersion = 1;
+constexpr quint32 kVersion = 2;
 
 QDataStream &operator<<(QDataStream &s, const FontDef &f) { return s << f.family << f.sizePt << qint32(f.style) << f.color; }
 QDataStream &operator>>(QDataStream &s, FontDef &f)
@@ -250,13 +259,35 @@ void savePrepared(QIODevice &out, const PreparedReport &report)
     QDataStream s(&out);
     s.setVersion(QDataStream::Qt_6_4);
     s << kMagic << kVersion << quint32(report.pages.size()) << report.outline;
+    // Styles and pictures are written once each and named by number after that.
+    QHash<const void *, qint32> written;
+    auto shared = [&](const void *p, const std::function<void()> &write) {
+        if (!p) {
+            s << qint32(-1);
+            return;
+        }
+        if (auto it = written.find(p); it != written.end()) {
+            s << *it;
+            return;
+        }
+        const auto number = static_cast<qint32>(written.size());
+        written.insert(p, number);
+        s << number;
+        write();
+    };
     for (const auto &page : report.pages) {
         s << page.size << quint32(page.items.size());
         for (const auto &it : page.items) {
-            s << quint8(it.kind) << it.rect << it.text << it.font << it.hAlign << it.vAlign << it.wordWrap << it.rotation
-              << it.gapX << it.gapY << it.frame << it.fill << it.image << quint32(it.bars.size());
-            for (const auto &b : it.bars)
-                s << b;
+            s << quint8(it.kind) << it.rect << it.text;
+            shared(it.look.get(), [&] {
+                const ItemStyle &st = *it.look;
+                s << st.font << st.frame << st.fill << st.hAlign << st.vAlign << st.wordWrap << st.rotation << st.gapX << st.gapY;
+            });
+            shared(it.picture.get(), [&] {
+                s << it.picture->image << quint32(it.picture->bars.size());
+                for (const auto &b : it.picture->bars)
+                    s << b;
+            });
         }
     }
 }
@@ -271,6 +302,20 @@ PreparedReport loadPrepared(QIODevice &in)
     if (magic != kMagic || version != kVersion)
         throw std::runtime_error("not a file of prepared report pages");
     s >> pages >> r.outline;
+    // A number seen before names what was read then; the next new number is followed by the thing.
+    auto readShared = [&](auto &known, const auto &read) {
+        qint32 number = -1;
+        s >> number;
+        if (number < 0 || s.status() != QDataStream::Ok)
+            return decltype(read())();
+        if (static_cast<size_t>(number) < known.size())
+            return known[static_cast<size_t>(number)];
+        auto made = read();
+        known.resize(static_cast<size_t>(number) + 1);
+        known[static_cast<size_t>(number)] = made;
+        return made;
+    };
+    std::vector<std::shared_ptr<const void>> all; // one numbering for styles and pictures, as written
     for (quint32 i = 0; i < pages && s.status() == QDataStream::Ok; ++i) {
         PreparedPage page;
         quint32 items = 0;
@@ -278,17 +323,29 @@ PreparedReport loadPrepared(QIODevice &in)
         for (quint32 k = 0; k < items && s.status() == QDataStream::Ok; ++k) {
             PreparedItem it;
             quint8 kind = 0;
-            quint32 bars = 0;
-            s >> kind >> it.rect >> it.text >> it.font >> it.hAlign >> it.vAlign >> it.wordWrap >> it.rotation >> it.gapX >>
-                it.gapY >> it.frame >> it.fill >> it.image >> bars;
+            s >> kind >> it.rect >> it.text;
             if (kind > PreparedItem::Bars)
                 throw std::runtime_error("the file of prepared pages is damaged");
             it.kind = static_cast<PreparedItem::Kind>(kind);
-            for (quint32 b = 0; b < bars && s.status() == QDataStream::Ok; ++b) {
-                QRectF rb;
-                s >> rb;
-                it.bars.push_back(rb);
-            }
+            auto look = readShared(all, [&]() -> std::shared_ptr<const void> {
+                auto st = std::make_shared<ItemStyle>();
+                s >> st->font >> st->frame >> st->fill >> st->hAlign >> st->vAlign >> st->wordWrap >> st->rotation >>
+                    st->gapX >> st->gapY;
+                return st;
+            });
+            it.look = std::static_pointer_cast<const ItemStyle>(look);
+            auto picture = readShared(all, [&]() -> std::shared_ptr<const void> {
+                auto pic = std::make_shared<ItemPicture>();
+                quint32 bars = 0;
+                s >> pic->image >> bars;
+                for (quint32 b = 0; b < bars && s.status() == QDataStream::Ok; ++b) {
+                    QRectF rb;
+                    s >> rb;
+                    pic->bars.push_back(rb);
+                }
+                return pic;
+            });
+            it.picture = std::static_pointer_cast<const ItemPicture>(picture);
             page.items.push_back(std::move(it));
         }
         r.pages.push_back(std::move(page));

@@ -7,27 +7,41 @@
 #include <QRectF>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 class QPainter;
 
 namespace velmar::reporting {
 
-// One thing placed on a prepared page, in pixels at 96 dpi from the paper's top left corner.
+// How a prepared item looks; shared by every item an object of the template makes.
+struct ItemStyle {
+    FontDef font;
+    FrameDef frame;
+    QColor fill;
+    quint8 hAlign = 0, vAlign = 0;
+    bool wordWrap = true;
+    qint16 rotation = 0;
+    double gapX = 0, gapY = 0;
+};
+
+// A picture or the bars of a barcode (relative to the item's top left corner).
+struct ItemPicture {
+    QImage image;
+    std::vector<QRectF> bars;
+};
+
+// One thing placed on a prepared page, in pixels at 96 dpi from the paper's top left corner. Kept
+// small: a price list of 200 000 goods makes over a million of them.
 struct PreparedItem {
     enum Kind : quint8 { Text, Line, Rect, Ellipse, Image, Bars };
     Kind kind = Text;
     QRectF rect; // a line runs from rect.topLeft() to rect.bottomRight()
     QString text;
-    FontDef font;
-    quint8 hAlign = 0, vAlign = 0;
-    bool wordWrap = true;
-    qint16 rotation = 0;
-    double gapX = 0, gapY = 0;
-    FrameDef frame;
-    QColor fill;
-    QImage image;
-    std::vector<QRectF> bars; // relative to rect's top left
+    std::shared_ptr<const ItemStyle> look;
+    std::shared_ptr<const ItemPicture> picture;
+
+    const ItemStyle &style() const;
 };
 
 struct PreparedPage {

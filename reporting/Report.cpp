@@ -47,6 +47,7 @@ struct CObject {
     std::vector<TextPart> parts;
     NodePtr barcode;
     bool usesTotalPages = false;
+    std::shared_ptr<const ItemStyle> look, textLook; // made once, shared by every item of the object
 };
 
 struct CBand {
@@ -793,14 +794,49 @@ private:
         return measureText(text, font, width, wrap);
     }
 
+    static std::shared_ptr<const ItemStyle> lookOf(CObject &o)
+    {
+        if (o.look)
+            return o.look;
+        const ObjectDef &d = *o.def;
+        auto st = std::make_shared<ItemStyle>();
+        st->frame = d.frame;
+        st->fill = d.fill;
+        if (d.kind == ObjectKind::Line || d.kind == ObjectKind::Shape)
+            st->frame.sides = 15;
+        if (d.kind == ObjectKind::Memo) {
+            st->font = d.font;
+            st->hAlign = static_cast<quint8>(d.hAlign);
+            st->vAlign = static_cast<quint8>(d.vAlign);
+            st->wordWrap = d.wordWrap;
+            st->rotation = static_cast<qint16>(d.rotation);
+            st->gapX = d.gapX;
+            st->gapY = d.gapY;
+        }
+        o.look = st;
+        return o.look;
+    }
+
+    // The human-readable line under a barcode, or the code itself when it cannot be drawn.
+    static std::shared_ptr<const ItemStyle> textLookOf(CObject &o)
+    {
+        if (!o.textLook) {
+            auto st = std::make_shared<ItemStyle>();
+            st->font = o.def->font;
+            st->hAlign = 1;
+            st->wordWrap = false;
+            o.textLook = st;
+        }
+        return o.textLook;
+    }
+
     void layoutObject(CObject &o, Laid &l, bool stretch, std::vector<std::pair<double, double>> *growth = nullptr)
     {
         const ObjectDef &d = *o.def;
         object_ = d.name;
         PreparedItem it;
         it.rect = d.rect;
-        it.frame = d.frame;
-        it.fill = d.fill;
+        it.look = lookOf(o);
         double grow = 0;
         switch (d.kind) {
         case ObjectKind::Memo: {
@@ -808,13 +844,6 @@ private:
             if (o.usesTotalPages && totalPages_ < 0 && !needSecondPass_)
                 l.late.emplace_back(l.items.size(), &o);
             it.text = memoText(o);
-            it.font = d.font;
-            it.hAlign = static_cast<quint8>(d.hAlign);
-            it.vAlign = static_cast<quint8>(d.vAlign);
-            it.wordWrap = d.wordWrap;
-            it.rotation = static_cast<qint16>(d.rotation);
-            it.gapX = d.gapX;
-            it.gapY = d.gapY;
             if (d.autoWidth) {
                 const double w = measure(it.text, d.font, 1e6, false).width() + 2 * d.gapX;
                 if (d.hAlign == 2)
@@ -842,13 +871,11 @@ private:
                 else
                     it.rect.setWidth(0);
             }
-            it.frame.sides = 15;
             break;
         case ObjectKind::Shape:
             it.kind = d.shape == 2 ? PreparedItem::Ellipse : PreparedItem::Rect;
             if (d.shape > 2)
                 problem(QStringLiteral("%1: Shape").arg(d.name));
-            it.frame.sides = 15;
             break;
         case ObjectKind::Picture:
             layoutPicture(o, it);
@@ -884,9 +911,11 @@ private:
         }
         if (img.isNull())
             img = d.picture;
-        it.image = img;
         if (img.isNull())
             return;
+        auto picture = std::make_shared<ItemPicture>();
+        picture->image = img;
+        it.picture = std::move(picture);
         const QRectF box = d.rect;
         QSizeF size = img.size() * (96.0 / std::max(1.0, img.dotsPerMeterX() * 0.0254));
         if (d.stretched) {
@@ -919,8 +948,7 @@ private:
             problem(QStringLiteral("%1: %2").arg(d.name, error));
             it.kind = PreparedItem::Text;
             it.text = value;
-            it.font = d.font;
-            it.hAlign = 1;
+            it.look = textLookOf(o);
             return;
         }
         // Quiet zones keep the code readable beside neighbouring text.
@@ -928,16 +956,16 @@ private:
         const double textH = d.showText ? measure(bars.text, d.font, 1e6, false).height() : 0;
         const double scaleX = d.rect.width() / (bars.size.width() + 2 * quiet);
         const double barsH = std::max(1.0, d.rect.height() - textH);
+        auto picture = std::make_shared<ItemPicture>();
         for (const auto &b : bars.bars)
-            it.bars.emplace_back((b.x() + quiet) * scaleX, b.y() * barsH, b.width() * scaleX, b.height() * barsH);
+            picture->bars.emplace_back((b.x() + quiet) * scaleX, b.y() * barsH, b.width() * scaleX, b.height() * barsH);
+        it.picture = std::move(picture);
         if (d.showText) {
             PreparedItem t;
             t.kind = PreparedItem::Text;
             t.rect = QRectF(d.rect.left(), d.rect.bottom() - textH, d.rect.width(), textH);
             t.text = bars.text;
-            t.font = d.font;
-            t.hAlign = 1;
-            t.wordWrap = false;
+            t.look = textLookOf(o);
             l.items.push_back(std::move(t));
         }
     }
