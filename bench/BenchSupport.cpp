@@ -156,6 +156,86 @@ void LayerAndRaw::tearDown()
     scratch.reset();
 }
 
+int envCount(const char *name, int fallback)
+{
+    const QString text = qEnvironmentVariable(name);
+    if (text.isEmpty())
+        return fallback;
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value <= 0)
+        throw std::runtime_error(std::string(name) + " must be a whole number above 0");
+    return value;
+}
+
+void ensureSeededStore(const fbserver::ServerInfo &server, const QString &cachePath, int goods, int documents,
+                       const std::function<void(const QString &)> &say)
+{
+    const auto target = [&server](const QString &path) {
+        storedb::Target t;
+        t.path = path;
+        t.host = server.host();
+        t.port = QString::number(server.port);
+        t.password = server.password;
+        return t;
+    };
+    const auto errorText = [](const std::exception &e) {
+        if (const auto *dbe = dynamic_cast<const db::DbError *>(&e))
+            return dbe->message();
+        if (const auto *se = dynamic_cast<const storedb::StoreDbError *>(&e))
+            return se->message();
+        return QString::fromLocal8Bit(e.what());
+    };
+    if (QFileInfo::exists(cachePath)) {
+        try {
+            auto cached = storedb::connectDatabase(target(cachePath));
+            const int version = storedb::readSchemaVersion(*cached);
+            cached->disconnect();
+            if (version == storedb::kSchemaVersion) {
+                say(QStringLiteral("using the seeded database %1").arg(cachePath));
+                return;
+            }
+            say(QStringLiteral("%1 has schema version %2, not %3: seeding again")
+                    .arg(cachePath)
+                    .arg(version)
+                    .arg(storedb::kSchemaVersion));
+        } catch (const std::exception &e) {
+            say(QStringLiteral("%1 is unusable (%2): seeding again").arg(cachePath, errorText(e)));
+        }
+        QFile::remove(cachePath);
+    }
+    // Seeded under another name and renamed at the end, so an interrupted
+    // seeding never passes for a finished one.
+    const QString partial =
+        cachePath + QStringLiteral(".%1.partial").arg(QCoreApplication::applicationPid());
+    QFile::remove(partial);
+    say(QStringLiteral("seeding %1 goods and %2 documents into %3 (once for this size)")
+            .arg(goods)
+            .arg(documents)
+            .arg(cachePath));
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        storedb::createStoreDatabase(target(partial));
+        auto seeded = storedb::connectDatabase(target(partial));
+        storedb::BenchOptions options;
+        options.goods = goods;
+        options.documents = documents;
+        const storedb::SeedSummary s = storedb::seedBench(*seeded, options, say);
+        seeded->disconnect();
+        say(QStringLiteral("seeded %1 goods, %2 documents, %3 positions in %4 s")
+                .arg(s.goods)
+                .arg(s.documents)
+                .arg(s.positions)
+                .arg(timer.elapsed() / 1000.0, 0, 'f', 1));
+    } catch (...) {
+        QFile::remove(partial);
+        throw;
+    }
+    if (!QFile::rename(partial, cachePath))
+        throw std::runtime_error("cannot rename the seeded database to " + cachePath.toStdString());
+}
+
 int runBenchmarks(int argc, char **argv, const char *program, const std::function<void()> &setUp,
                   const std::function<void()> &tearDown, benchmark::BenchmarkReporter *display)
 {

@@ -65,6 +65,17 @@ struct LayerAndRaw {
 // fixture up once, runs the benchmarks the command line chooses (shown by
 // `display` when given), tears it down. A set-up that fails ends the program
 // with its message.
+// A count from the environment, or the fallback; anything but a whole number
+// above 0 is refused.
+int envCount(const char *name, int fallback);
+
+// The Store database at cachePath, filled by the bench seed with the numbers of
+// goods and documents: made once per size and schema and kept (seeded under
+// another name and renamed at the end, so an interrupted seeding never passes
+// for a finished one). Callers that write work on a copy.
+void ensureSeededStore(const fbserver::ServerInfo &server, const QString &cachePath, int goods, int documents,
+                       const std::function<void(const QString &)> &say);
+
 int runBenchmarks(int argc, char **argv, const char *program, const std::function<void()> &setUp,
                   const std::function<void()> &tearDown, benchmark::BenchmarkReporter *display = nullptr);
 

@@ -119,7 +119,7 @@ void BM_PriceListFromStore(benchmark::State &state)
             rows = static_cast<qint64>(result.rows.size());
             pages = static_cast<qint64>(prepared.pages.size());
         } catch (const std::exception &e) {
-            state.SkipWithError(bench::errorText(e).toUtf8().constData());
+            state.SkipWithError(e.what());
             return;
         }
     }
@@ -128,13 +128,6 @@ void BM_PriceListFromStore(benchmark::State &state)
     state.counters["peak_MB"] = peakMegabytes();
 }
 BENCHMARK(BM_PriceListFromStore)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-
-int envCount(const char *name, int fallback)
-{
-    bool ok = false;
-    const int v = qEnvironmentVariable(name).toInt(&ok);
-    return ok && v > 0 ? v : fallback;
-}
 
 void say(const QString &line)
 {
@@ -155,8 +148,11 @@ int main(int argc, char **argv)
     if (const auto found = fbserver::testServer()) {
         try {
             s.server = *found;
-            s.goods = envCount("VELMAR_BENCH_GOODS", 200000);
-            s.path = bench::seededStoreDatabase(s.server, s.goods, envCount("VELMAR_BENCH_DOCUMENTS", 2000), say);
+            s.goods = bench::envCount("VELMAR_BENCH_GOODS", 200000);
+            const int documents = bench::envCount("VELMAR_BENCH_DOCUMENTS", 2000);
+            QDir(s.server.root).mkpath(QStringLiteral("benchdata"));
+            s.path = QDir(s.server.root).filePath(QStringLiteral("benchdata/store_g%1_d%2.fdb").arg(s.goods).arg(documents));
+            bench::ensureSeededStore(s.server, s.path, s.goods, documents, say);
             s.db = std::make_unique<db::Database>();
             s.db->setDatabaseName(s.server.databaseName(s.path));
             s.db->setParams({QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=") + s.server.password,
@@ -165,7 +161,7 @@ int main(int argc, char **argv)
             shop = &s;
             benchmark::AddCustomContext("report_store", QStringLiteral("%1 goods in %2").arg(s.goods).arg(s.path).toStdString());
         } catch (const std::exception &e) {
-            say(QStringLiteral("no Store database for the price list: %1").arg(bench::errorText(e)));
+            say(QStringLiteral("no Store database for the price list: %1").arg(QString::fromLocal8Bit(e.what())));
         }
     }
     benchmark::RunSpecifiedBenchmarks();

@@ -9,6 +9,7 @@
 #include "database/Query.h"
 #include "database/Transaction.h"
 #include "store/server/PrivateServer.h"
+#include "store/tool/Seeds.h"
 #include "store/tool/StoreCalls.h"
 #include "store/tool/StoreDb.h"
 
@@ -31,8 +32,6 @@
 
 using namespace velmar;
 using db::Money;
-
-using bench::errorText;
 
 namespace {
 
@@ -90,22 +89,19 @@ END)";
 // Find modes of PGOODS_GETGOODS.
 enum FindMode { kByBarcode = -2, kByName = -4, kByArticle = -5 };
 
-int envCount(const char *name, int fallback)
-{
-    const QString text = qEnvironmentVariable(name);
-    if (text.isEmpty())
-        return fallback;
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    if (!ok || value <= 0)
-        throw std::runtime_error(std::string(name) + " must be a whole number above 0");
-    return value;
-}
-
 void say(const QString &line)
 {
     std::fprintf(stderr, "velmar_bench_store: %s\n", line.toLocal8Bit().constData());
     std::fflush(stderr);
+}
+
+QString errorText(const std::exception &e)
+{
+    if (const auto *dbe = dynamic_cast<const db::DbError *>(&e))
+        return dbe->message();
+    if (const auto *se = dynamic_cast<const storedb::StoreDbError *>(&e))
+        return se->message();
+    return QString::fromLocal8Bit(e.what());
 }
 
 struct Fixture {
@@ -141,13 +137,15 @@ struct Fixture {
         if (!found)
             throw std::runtime_error("no private server: set VELMAR_TEST_SERVER_ROOT to a running one");
         server = *found;
-        goodsCount = envCount("VELMAR_BENCH_GOODS", kDefaultGoods);
-        documentCount = envCount("VELMAR_BENCH_DOCUMENTS", kDefaultDocuments);
+        goodsCount = bench::envCount("VELMAR_BENCH_GOODS", kDefaultGoods);
+        documentCount = bench::envCount("VELMAR_BENCH_DOCUMENTS", kDefaultDocuments);
 
         const QDir root(server.root);
         root.mkpath(QStringLiteral("benchdata"));
         root.mkpath(QStringLiteral("scratch"));
-        cachePath = bench::seededStoreDatabase(server, goodsCount, documentCount, say);
+        cachePath =
+            root.filePath(QStringLiteral("benchdata/store_g%1_d%2.fdb").arg(goodsCount).arg(documentCount));
+        ensureCache();
 
         // The cache stays as seeded: the sales below write to a copy.
         workPath = root.filePath(
@@ -172,6 +170,9 @@ struct Fixture {
         writeCalls = std::make_unique<storedb::StoreCalls>(*db, *writing);
         probe();
     }
+
+    // Seeds the cached database unless one of this size and schema is there.
+    void ensureCache() { bench::ensureSeededStore(server, cachePath, goodsCount, documentCount, say); }
 
     db::ResultSet select(const QString &sql)
     {

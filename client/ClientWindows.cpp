@@ -2,6 +2,7 @@
 
 #include "client/core/About.h"
 #include "client/core/SettingsDialog.h"
+#include "client/documents/Goods.h"
 #include "client/references/Person.h"
 #include "client/reports/Blanks.h"
 #include "client/reports/Reports.h"
@@ -13,6 +14,7 @@ void registerClientWindows()
 {
     registerUnitsWindow();
     registerPersonWindow();
+    registerDocumentWindow();
     registerSettingsDialog();
     registerAboutBox();
     registerPrintForms();

@@ -11,8 +11,11 @@
 #include "widgets/Dialogs.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QLocale>
+#include <QThread>
 #include <QWidget>
 
 #include <algorithm>
@@ -201,15 +204,41 @@ bool gateRead(const std::function<void()> &work, TransKind kind)
 
 bool gateWrite(const std::function<void()> &work, NotifyKind failure)
 {
-    if (!TransControl(tkWriting, toStart))
-        return false;
-    try {
-        work();
-        TransControl(tkWriting, toFinish);
-        return true;
-    } catch (const db::DbError &e) {
-        failUnit(tkWriting, failure, e.message());
-        return false;
+    return gateWriteRetrying(work, failure, [](const QString &) { return false; }, 0);
+}
+
+bool gateWriteRetrying(const std::function<void()> &work, NotifyKind failure,
+                       const std::function<bool(const QString &message)> &again, int patienceMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        if (!TransControl(tkWriting, toStart))
+            return false;
+        try {
+            work();
+            TransControl(tkWriting, toFinish);
+            return true;
+        } catch (const db::DbError &e) {
+            ClientSession *session = currentSession();
+            const bool connected = session && session->database().connected();
+            if (!connected || !again(e.message()) || waited.elapsed() >= patienceMs) {
+                failUnit(tkWriting, failure, e.message());
+                return false;
+            }
+            try {
+                TransControl(tkWriting, toAbandon);
+            } catch (const db::DbError &) {
+                // The rollback failed: the next start opens a new transaction.
+            }
+        }
+        // The other till's transaction ends within moments; no need to spin.
+        QElapsedTimer pause;
+        pause.start();
+        while (pause.elapsed() < 100) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+            QThread::msleep(10);
+        }
     }
 }
 

@@ -37,6 +37,11 @@ bool gateRead(const std::function<void()> &work, TransKind kind = tkReading);
 // an error it rolls back and shows the notification of the given kind (3 by
 // default; 5 for a removal, 7 for an execution). True when committed.
 bool gateWrite(const std::function<void()> &work, NotifyKind failure = nkWrite);
+// As gateWrite, but a failure whose message `again` accepts is rolled back and
+// the work run again, with short pauses that keep the event loop turning,
+// until patienceMs have passed; only the last failure is shown.
+bool gateWriteRetrying(const std::function<void()> &work, NotifyKind failure,
+                       const std::function<bool(const QString &message)> &again, int patienceMs);
 
 // Process-wide counters, shown in the database panel's hint; never reset.
 struct TransCounters {

@@ -38,7 +38,7 @@ protected:
         ClientWindowTest::SetUp();
         path = freshStoreDatabase();
         ShopUser manager;
-        manager.login = QStringLiteral("W_MANAGER");
+        manager.login = login;
         manager.password = QStringLiteral("w_manager_pw");
         manager.rights = allRights();
         userId = createShopUser(path, manager);
@@ -80,6 +80,9 @@ protected:
         tr.commit();
     }
 
+    // The server account of the test's user; test programs that run at the same
+    // time use different ones, as two changes of one account at once conflict.
+    QString login = QStringLiteral("W_MANAGER");
     QString path;
     int userId = 0;
     RecordingFrame frame;

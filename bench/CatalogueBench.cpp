@@ -1,0 +1,200 @@
+// The document window's catalogue on the bench shop (velmar-storedb seed bench):
+// opening the catalogue, listing the biggest group, a find by name and a find by
+// barcode, each through the window as a user meets them, in time and in round
+// trips to the server. The biggest group is the whole catalogue moved into one
+// group of a working copy, so the list holds every item.
+#include "bench/BenchSupport.h"
+#include "client/core/ClientSession.h"
+#include "client/core/Pictures.h"
+#include "client/documents/DocumRules.h"
+#include "client/documents/Goods.h"
+#include "database/Query.h"
+#include "widgets/ListModel.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <dlfcn.h>
+#include <memory>
+#include <sys/socket.h>
+
+using namespace velmar;
+
+namespace {
+
+// Every request the client library sends to the server goes out through
+// send(); counting them gives the round trips of an operation (a request
+// deferred by the library travels with the next one and is not counted apart).
+std::atomic<long long> sends{0};
+
+} // namespace
+
+extern "C" ssize_t send(int fd, const void *buf, size_t n, int flags)
+{
+    using Send = ssize_t (*)(int, const void *, size_t, int);
+    static const Send real = reinterpret_cast<Send>(dlsym(RTLD_NEXT, "send"));
+    sends.fetch_add(1, std::memory_order_relaxed);
+    return real(fd, buf, n, flags);
+}
+
+namespace {
+
+constexpr int kDefaultGoods = 200000;
+constexpr int kDefaultDocuments = 2000;
+
+void say(const QString &line)
+{
+    std::fprintf(stderr, "velmar_bench_catalogue: %s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+struct Fixture {
+    QString workPath;
+    std::unique_ptr<client::ClientSession> session;
+    std::unique_ptr<client::TfrmGoods> window;
+    int bigGroup = 0;
+    QString barcode;
+    QString nameFragment = QStringLiteral("-00"); // about one item in twenty of the seed's names
+
+    void setUp()
+    {
+        const auto found = fbserver::testServer();
+        if (!found)
+            throw std::runtime_error("no private server: set VELMAR_TEST_SERVER_ROOT to a running one");
+        const fbserver::ServerInfo server = *found;
+        const int goods = bench::envCount("VELMAR_BENCH_GOODS", kDefaultGoods);
+        const int documents = bench::envCount("VELMAR_BENCH_DOCUMENTS", kDefaultDocuments);
+        const QDir root(server.root);
+        root.mkpath(QStringLiteral("benchdata"));
+        root.mkpath(QStringLiteral("scratch"));
+        const QString cachePath =
+            root.filePath(QStringLiteral("benchdata/store_g%1_d%2.fdb").arg(goods).arg(documents));
+        bench::ensureSeededStore(server, cachePath, goods, documents, say);
+        workPath = root.filePath(
+            QStringLiteral("scratch/catalogue_bench_%1.fdb").arg(QCoreApplication::applicationPid()));
+        QFile::remove(workPath);
+        if (!QFile::copy(cachePath, workPath))
+            throw std::runtime_error("cannot copy the cached database to " + workPath.toStdString());
+
+        client::initClientResources();
+        session = std::make_unique<client::ClientSession>();
+        db::Database &db = session->database();
+        db.setDatabaseName(server.databaseName(workPath));
+        db.setParams({QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=") + server.password,
+                      QStringLiteral("lc_ctype=WIN1251")});
+        db.connect();
+        prepareData();
+        session->DBParam.UserID = 1;
+        session->DBParam.DocumBar = {true, true, true, true, true, true, true, true, true, true, true};
+        window = std::make_unique<client::TfrmGoods>(*session);
+        window->SetDocumParam(catalogue());
+    }
+
+    // One group takes every item; a barcode from the middle of the catalogue.
+    void prepareData()
+    {
+        db::Transaction tr(session->database());
+        tr.setParams(db::writingParams());
+        tr.start();
+        db::Query q(session->database(), tr);
+        q.setSql(QStringLiteral("select min(FGROUPID), count(*) from TGOODS"));
+        q.open();
+        bigGroup = q.value(0).toInt();
+        const qint64 count = q.value(1).toInt64();
+        q.close();
+        q.setSql(QStringLiteral("update TGOODS set FGROUPID = :G"));
+        q.setParam(QStringLiteral("G"), bigGroup);
+        q.execute();
+        q.setSql(QStringLiteral("select FBARCODE from TGOODS where FID = (select min(FID) + cast(:HALF as integer) from TGOODS)"));
+        q.setParam(QStringLiteral("HALF"), count / 2);
+        q.open();
+        barcode = q.value(0).toString();
+        q.close();
+        tr.commit();
+        say(QStringLiteral("%1 items in group %2; barcode %3").arg(count).arg(bigGroup).arg(barcode));
+    }
+
+    static client::TDocumParam catalogue()
+    {
+        client::TDocumParam p;
+        p.DocumType = client::dtCatalog;
+        p.DocumState = client::dsNone;
+        return p;
+    }
+
+    void tearDown()
+    {
+        window.reset();
+        session.reset();
+        if (!workPath.isEmpty())
+            QFile::remove(workPath);
+    }
+};
+
+Fixture *fixture = nullptr;
+
+// Runs op in the timed loop and reports rows and round trips per call.
+template <class Op> void measure(benchmark::State &state, Op op)
+{
+    int rows = op(); // warm-up: statements prepared, pages cached
+    long long trips = 0;
+    for (auto _ : state) {
+        const long long before = sends.load();
+        rows = op();
+        trips += sends.load() - before;
+    }
+    if (rows < 0) {
+        state.SkipWithError("the window could not read the list");
+        return;
+    }
+    state.counters["rows"] = rows;
+    state.counters["round_trips"] = benchmark::Counter(double(trips), benchmark::Counter::kAvgIterations);
+}
+
+// A new catalogue window: the top of the group tree and the root's list.
+void OpenCatalogue(benchmark::State &state)
+{
+    measure(state, [] {
+        client::TfrmGoods w(*fixture->session);
+        w.SetDocumParam(Fixture::catalogue());
+        return w.cdsGoods->rowCount();
+    });
+}
+
+void LoadBiggestGroup(benchmark::State &state)
+{
+    measure(state, [] { return fixture->window->LoadGoods(fixture->bigGroup, QString()); });
+}
+
+void FindByName(benchmark::State &state)
+{
+    measure(state, [] { return fixture->window->LoadGoods(client::fcName, fixture->nameFragment); });
+}
+
+void FindByBarcode(benchmark::State &state)
+{
+    measure(state, [] { return fixture->window->LoadGoods(client::fcBarCode, fixture->barcode); });
+}
+
+BENCHMARK(OpenCatalogue)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadBiggestGroup)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(FindByName)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(FindByBarcode)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Fixture f;
+    fixture = &f;
+    return bench::runBenchmarks(
+        argc, argv, "velmar_bench_catalogue", [&f] { f.setUp(); }, [&f] { f.tearDown(); });
+}

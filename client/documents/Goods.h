@@ -1,0 +1,203 @@
+#pragma once
+
+#include "client/core/BarCodeTarget.h"
+#include "client/core/ChildRegistry.h"
+#include "client/documents/DocumRules.h"
+#include "client/documents/GoodsEditor.h"
+
+#include <QWidget>
+#include <optional>
+
+class QAction;
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QGroupBox;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace velmar::widgets {
+class TDataGrid;
+class TListModel;
+} // namespace velmar::widgets
+
+namespace velmar::client {
+
+class ClientSession;
+class TChildTopBar;
+
+// The document window: the goods catalogue, every stock document and the
+// price-label list. What it is comes from the parameters written once by its
+// opener (DocumParam); the catalogue browser stands above the document grid.
+class TfrmGoods : public QWidget, public TChildWindow, public TBarCodeTarget {
+    Q_OBJECT
+public:
+    explicit TfrmGoods(ClientSession &session, QWidget *parent = nullptr);
+    ~TfrmGoods() override;
+
+    const TDocumParam &DocumParam() const { return FDocumParam; }
+    // Configures the window for the type and state, creating a new document.
+    void SetDocumParam(TDocumParam Value);
+    void HideGoods(bool HideGds);
+    void GetBarCode(const QString &barCode) override;
+    ChildIdentity childIdentity() const override;
+
+    // ---- catalogue ----
+    void LoadGroups(QTreeWidgetItem *node);
+    // Replaces the list with a group (code >= 0) or a find (FindCode); the
+    // number of rows, or -1 when the list could not be read.
+    int LoadGoods(int code, const QString &text);
+    void SetItemActionsDisabled(bool flag);
+    // The goods list's current row, -1 when none: what the add actions take.
+    int currentGoodsRow() const;
+    // The group id of a tree node (0 for the root).
+    static int groupId(const QTreeWidgetItem *node);
+    static bool groupDeleted(const QTreeWidgetItem *node);
+    QTreeWidgetItem *rootNode() const;
+    // The new id for create, 0 for another successful call, -1 on failure.
+    int EditGroup(int act, int id, int parent, const QString &name);
+    int EditGoods(int act, int id, int parent, int type, int state, const TGoodsParam &param);
+    // Drops; false when refused or failed.
+    bool canDropGroupOn(const QTreeWidgetItem *moved, const QTreeWidgetItem *target) const;
+    bool dropGoods(int row, QTreeWidgetItem *target);
+    bool dropGroup(QTreeWidgetItem *moved, QTreeWidgetItem *target);
+    // The find box's mode: the picture index remembered in the settings.
+    int findImage() const { return findImage_; }
+    void setFindImage(int image);
+    // What the last scanned scale label carried (its item is the one found).
+    const std::optional<ScaleLabel> &scannedLabel() const { return scannedLabel_; }
+
+    // ---- header and lifecycle ----
+    void LoadPersons(TDocumType type, bool editable);
+    QString FillSettlement(TDocumState state, int settlementType);
+    // PDOCUMTITLES_EDITTITLE with the action code; false when it failed.
+    bool EditTitle(int act);
+    void cboPersonChange();
+    void cboSettlementChange();
+    void edCommentExit();
+    void updatePersonMenu(); // the default counterparty entries for the selection
+    void setDefaultPerson(bool set);
+    void acExecDocumExecute();
+    bool ExecDocument();
+    void SetBusy(bool busy);
+    // The document's positions, read again from the database.
+    bool LoadContent();
+    // Dissolves a pack: act 0 back to stock, 1 into this document.
+    bool DelPack(int act, qint64 packId);
+    bool dateChanged() const { return dateChanged_; }
+    bool commentChanged() const { return commentChanged_; }
+
+    // The catalogue's commands.
+    QAction *acImptExpt;
+    QAction *acNewGroup;
+    QAction *acEditGroup;
+    QAction *acDelGroup;
+    QAction *acNewItem;
+    QAction *acNewService;
+    QAction *acCopyItem;
+    QAction *acEditItem;
+    QAction *acDelItem;
+    QAction *acCopyText;
+    QAction *acFindItem;
+    QAction *acGoodsRefresh;
+    QAction *acReportSale;
+    QAction *acReportMove;
+    // The document's commands (positions and the price-label list are filled
+    // by the content's part of the window).
+    QAction *acAddToDocum;
+    QAction *acEditRecord;
+    QAction *acDelRecord;
+    QAction *acAddToList;
+    QAction *acDelFromList;
+    QAction *acPerson;
+    QAction *acPrint;
+    QAction *acExecDocum;
+
+    TChildTopBar *tbManage;
+    QLineEdit *edFindItem;
+    QToolButton *btnFindMode;
+    QMenu *pmFind;
+    QTreeWidget *TreeView;
+    widgets::TListModel *cdsGoods;
+    widgets::TDataGrid *grdGoods;
+    QMenu *pmGoods;
+    QSplitter *splTree;
+    QSplitter *splDocum;
+
+    QWidget *pnHeader;
+    QToolButton *btnHideGoods;
+    QComboBox *cboPerson;
+    QMenu *pmPerson;
+    QAction *miSetDefault;
+    QAction *miClearDefault;
+    QAction *miRefreshPersons;
+    QComboBox *cboSettlement;
+    QLineEdit *edComment;
+    QDateEdit *DateTimePicker;
+
+    QWidget *pnDocum;
+    widgets::TListModel *cdsDocum;
+    widgets::TDataGrid *grdDocum;
+    QWidget *pnPrint;
+    QToolButton *btnDiscount;
+    QGroupBox *gboDiscount;
+    QGroupBox *gboPrint;
+    QComboBox *cboPrint;
+    QFrame *bvlExecDocum;
+    QPushButton *btnExecDocum;
+    QToolButton *btnImptExpt;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildCatalogue();
+    void buildHeader();
+    void buildDocument();
+    void applyRights();
+    void TreeViewChange(QTreeWidgetItem *node);
+    void runFind();
+    bool CreateDocument(TDocumParam &value);
+    void applyTypeSetup(const TDocumParam &value);
+    void fillPrintForms(const TDocumParam &value);
+    void approvedLayout();
+    QAction *mainAction(const char *name) const;
+    int selectedPersonId() const;
+    void appendItem(int row, int id, int type, const TGoodsParam &p, bool insert);
+    bool addFoundItem();
+
+    void acNewGroupExecute();
+    void acEditGroupExecute();
+    void acDelGroupExecute();
+    void newItem(int type);
+    void acCopyItemExecute();
+    void acEditItemExecute();
+    void acDelItemExecute();
+    void acCopyTextExecute();
+
+    ClientSession &session_;
+    TDocumParam FDocumParam;
+    bool paramsApplied_ = false;
+    bool dateChanged_ = false;
+    bool commentChanged_ = false;
+    bool approvedLaidOut_ = false;
+    bool hidden_ = false;
+    bool shown_ = false;
+    int rememberedDocumHeight_ = 0;
+    int findImage_ = fiAuto;
+    qint64 contentDocumId_ = 0;
+    std::optional<ScaleLabel> scannedLabel_;
+    QPoint dragStart_;
+};
+
+// Registers the window for the main window's documents, catalogue and price labels.
+void registerDocumentWindow();
+
+} // namespace velmar::client

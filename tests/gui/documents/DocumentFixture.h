@@ -1,0 +1,121 @@
+#pragma once
+
+// The document window on a fresh shop: a supplier, a buyer, the own
+// organisation, a unit, a warranty term, a group with goods and a lot of
+// them in stock, and a helper that answers the goods card when it opens.
+
+#include "client/documents/DocumTypes.h"
+#include "client/documents/Goods.h"
+#include "client/documents/GoodsEditor.h"
+#include "tests/gui/references/WindowFixture.h"
+#include "widgets/DataGrid.h"
+#include "widgets/ListModel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeWidget>
+#include <functional>
+
+namespace velmar::test {
+
+class DocumentTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        login = QStringLiteral("W_DOCUMENTS");
+        WindowTest::SetUp();
+        client::TDocumBar &bar = session->DBParam.DocumBar;
+        bar = {true, true, true, true, true, true, true, true, true, true, true};
+        fill([this](storedb::StoreCalls &calls) {
+            unit = calls.addUnit(QStringLiteral("шт."));
+            warranty = calls.addWarranty(QStringLiteral("1 год"));
+            supplier = calls.addPerson(storedb::kSuppliers, {QStringLiteral("Поставщик")});
+            buyer = calls.addPerson(storedb::kBuyers, {QStringLiteral("Андреев")});
+            buyer2 = calls.addPerson(storedb::kBuyers, {QStringLiteral("Борисов")});
+            myOrg = calls.addPerson(storedb::kMyOrg, {QStringLiteral("Магазин")});
+            group = calls.addGroup(0, QStringLiteral("Молочные"));
+            storedb::GoodsCard milk;
+            milk.group = group;
+            milk.name = QStringLiteral("Молоко");
+            milk.unit = unit;
+            milk.barcode = QStringLiteral("4600000000017");
+            goods = calls.addGoods(milk);
+            const qint64 supply = calls.newDocument(storedb::kSupply, userId);
+            calls.addPosition(supply, storedb::kSupply, goods, 10, db::Money::fromWhole(50),
+                              db::Money::fromWhole(25), db::Money::fromWhole(75), 0);
+            calls.execDocument(supply, supplier, userId);
+            lot = calls.lots(1, goods).at(0).id;
+        });
+    }
+    void TearDown() override
+    {
+        window.reset();
+        WindowTest::TearDown();
+    }
+
+    void open(client::TDocumType type, client::TDocumState state, int person, int settlement, qint64 id = 0)
+    {
+        window = std::make_unique<client::TfrmGoods>(*session);
+        client::TDocumParam p;
+        p.DocumType = type;
+        p.DocumID = id;
+        p.DocumState = state;
+        p.PersonID = person;
+        p.DocumDate = QDate::currentDate();
+        p.SettlementType = std::int8_t(settlement);
+        window->SetDocumParam(p);
+    }
+    // A position of the window's document, written as the content does.
+    void addPosition(double amount, db::Money purch, db::Money retail, qint64 storeId = -1)
+    {
+        const auto &p = window->DocumParam();
+        fill([&](storedb::StoreCalls &calls) {
+            calls.addPosition(p.DocumID, client::DocumTypeCode(p.DocumType), goods, amount, purch, db::Money(),
+                              retail, storeId < 0 ? lot : storeId);
+        });
+        ASSERT_TRUE(window->LoadContent());
+    }
+    int storedInt(const QString &sql)
+    {
+        const auto rs = sysdba(sql, {{QStringLiteral("ID"), window->DocumParam().DocumID}});
+        return rs.rows.empty() || rs.rows[0][0].isNull() ? -1 : rs.rows[0][0].toInt();
+    }
+    int documState() { return storedInt(QStringLiteral("select FSTATE from TDOCUMTITLES where FID = :ID")); }
+    void selectPerson(int id)
+    {
+        window->cboPerson->setCurrentIndex(window->cboPerson->findData(id));
+        window->cboPersonChange();
+    }
+    QString messageTexts() const
+    {
+        QStringList texts;
+        for (const auto &c : dialogs->calls())
+            texts << c.caption + QLatin1Char('|') + c.text;
+        return texts.join(QLatin1Char('\n'));
+    }
+
+    // Runs `drive` on the goods card as soon as it is shown modally.
+    static void onCard(std::function<void(client::TfrmGoodsEditor *)> drive, int tries = 200)
+    {
+        QTimer::singleShot(10, [drive, tries] {
+            if (auto *card = qobject_cast<client::TfrmGoodsEditor *>(QApplication::activeModalWidget()))
+                drive(card);
+            else if (tries > 0)
+                onCard(drive, tries - 1);
+            else
+                ADD_FAILURE() << "the goods card did not open";
+        });
+    }
+
+    int unit = 0, warranty = 0, supplier = 0, buyer = 0, buyer2 = 0, myOrg = 0, group = 0, goods = 0;
+    qint64 lot = 0;
+    std::unique_ptr<client::TfrmGoods> window;
+};
+
+} // namespace velmar::test
