@@ -9,7 +9,6 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 
 namespace benchmark {
 class BenchmarkReporter;
@@ -39,15 +38,6 @@ private:
     QString path_;
     std::unique_ptr<db::Database> db_;
 };
-
-// The Store database filled by velmar-storedb's bench seed with this many goods and documents, in
-// the server root's "benchdata" folder. Seeded once per size and schema (messages go to `say`) and
-// kept for later runs; benchmarks that write work on a copy. Returns its path.
-QString seededStoreDatabase(const fbserver::ServerInfo &server, int goods, int documents,
-                            const std::function<void(const QString &)> &say);
-
-// The database layer's, the store tool's or the exception's own message.
-QString errorText(const std::exception &e);
 
 // The layer and the bare client API on the same scratch data, for the pairs
 // that measure the layer's overhead.
