@@ -1,6 +1,7 @@
 #include "client/ClientWindows.h"
 
 #include "client/core/About.h"
+#include "client/core/Scanner.h"
 #include "client/core/SettingsDialog.h"
 #include "client/documents/Goods.h"
 #include "client/references/Person.h"
@@ -19,6 +20,7 @@ void registerClientWindows()
     registerAboutBox();
     registerPrintForms();
     registerReports();
+    registerBarcodeScanner();
 }
 
 } // namespace velmar::client

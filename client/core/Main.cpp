@@ -1,10 +1,12 @@
 #include "client/core/Main.h"
 
+#include "client/core/BarCodeTarget.h"
 #include "client/core/ColorScheme.h"
 #include "client/core/Commands.h"
 #include "client/core/FunctionSet.h"
 #include "client/core/Notify.h"
 #include "client/core/Pictures.h"
+#include "client/core/Scanner.h"
 #include "client/core/Session.h"
 #include "client/core/Splash.h"
 #include "client/core/ToolBarPager.h"
@@ -704,6 +706,28 @@ void TfrmMain::acRunCalcExecute()
 {
     if (!platform::runCalculator())
         ShowStatus(QStringLiteral("Не удалось запустить калькулятор: ") + platform::calculatorCommand(), 255);
+}
+
+void TfrmMain::GetBarCode(const QString &barCode)
+{
+    const QString code = cleanBarCode(barCode);
+    if (code.isEmpty())
+        return; // the tail of a CR LF ending, or noise: nothing was scanned
+    // Behind the lock screen no window may act on a scan.
+    if (locking_ || closed_)
+        return;
+    if (TBarCodeTarget *card = openGoodsCard()) {
+        card->GetBarCode(code);
+        return;
+    }
+    // The current child even while a dialog of the program has the activation.
+    if (QMdiSubWindow *sub = mdi_ ? mdi_->currentSubWindow() : nullptr) {
+        if (auto *target = dynamic_cast<TBarCodeTarget *>(sub->widget())) {
+            target->GetBarCode(code);
+            return;
+        }
+    }
+    ShowStatus(QStringLiteral("ШК: ") + code, 0);
 }
 
 // ---- closing ------------------------------------------------------------------

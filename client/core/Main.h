@@ -61,6 +61,10 @@ public:
     // Whether the internet is reachable (the probe host is a setting of the platform layer).
     static bool NetConnect();
 
+    // A code from the barcode scanner: to the open goods card, else to the active
+    // child window when it takes codes, else to the status bar.
+    void GetBarCode(const QString &barCode);
+
     // Window menu commands (lock 1000, calculator 1001); false for other ids.
     bool WinMsg(int commandId);
 

@@ -1,5 +1,6 @@
 #include "client/core/Session.h"
 
+#include "client/core/Scanner.h"
 #include "platform/Settings.h"
 #include "platform/Version.h"
 
@@ -118,7 +119,7 @@ TAppParam defaultAppParam()
     p.DefBlankSupply = -1;
     p.DefBlankSale = -1;
     p.DefBlankNonCash = -1;
-    p.BCScannerName = QStringLiteral("COM1");
+    p.BCScannerName = defaultScannerPortName();
     p.MDIChildMaximized = true;
     p.DocumTreeWidth = 200;
     p.DocumTableHeight = 200;

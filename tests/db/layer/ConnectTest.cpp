@@ -4,17 +4,13 @@
 #include "database/Transaction.h"
 #include "store/server/PrivateServer.h"
 #include "tests/support/TestServer.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QCoreApplication>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 using namespace velmar::db;
 namespace test = velmar::test;

@@ -3,16 +3,12 @@
 #include "database/Query.h"
 #include "database/Transaction.h"
 #include "tests/support/TestServer.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QEventLoop>
 #include <QTimer>
 
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 using namespace velmar::db;
 

@@ -7,6 +7,7 @@
 #include "database/Money.h"
 #include "database/Transaction.h"
 #include "database/Value.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/StoreDatabase.h"
 
 #include <QMap>
@@ -19,11 +20,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace velmar::test::store {
 

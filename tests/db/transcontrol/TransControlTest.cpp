@@ -7,17 +7,11 @@
 #include "database/Transaction.h"
 #include "tests/support/TestServer.h"
 #include "widgets/Dialogs.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 using namespace velmar;
 using namespace velmar::client;

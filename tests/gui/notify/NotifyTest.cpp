@@ -1,5 +1,6 @@
 #include "client/core/Notify.h"
 #include "client/core/FunctionSet.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QAction>
 #include <QApplication>
@@ -10,13 +11,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 using namespace velmar::client;
 using velmar::widgets::Button;

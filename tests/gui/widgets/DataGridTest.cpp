@@ -1,6 +1,7 @@
 #include "widgets/DataGrid.h"
 #include "database/Errors.h"
 #include "widgets/ListModel.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -12,11 +13,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 using namespace velmar;
 using namespace velmar::widgets;

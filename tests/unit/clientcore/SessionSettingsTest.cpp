@@ -74,7 +74,7 @@ TEST_F(Settings, MissingValuesTakeTheirDefaults)
     EXPECT_EQ(d.DefBlankSupply, -1);
     EXPECT_EQ(d.DefBlankSale, -1);
     EXPECT_EQ(d.DefBlankNonCash, -1);
-    EXPECT_EQ(d.BCScannerName, QStringLiteral("COM1"));
+    EXPECT_EQ(d.BCScannerName, QStringLiteral("ttyS0")); // the first serial port, COM1 elsewhere
     EXPECT_TRUE(d.MDIChildMaximized);
     EXPECT_FALSE(d.MainBarExpanded);
     EXPECT_EQ(d.DocumTreeWidth, 200);

@@ -1,15 +1,9 @@
 #include "client/core/FunctionSet.h"
 #include "client/core/Notify.h"
 #include "client/core/Session.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 using namespace velmar::client;
 using velmar::db::Money;

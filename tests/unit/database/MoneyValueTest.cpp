@@ -2,15 +2,11 @@
 #include "database/Errors.h"
 #include "database/Money.h"
 #include "database/Value.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
-
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 using velmar::db::ConversionError;
 using velmar::db::Decimal;

@@ -1,15 +1,12 @@
 #include "database/Errors.h"
 #include "database/SqlParams.h"
 #include "database/Database.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 inline void PrintTo(const QStringList &l, std::ostream *os)
 {
     *os << l.join(", ").toStdString();

@@ -1,14 +1,10 @@
 #include "widgets/ListModel.h"
 #include "database/Errors.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 using namespace velmar;
 using db::Decimal;

@@ -1,0 +1,276 @@
+#include "client/documents/PriceEditor.h"
+#include "client/core/Pictures.h"
+#include "tests/support/QtPrinters.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace velmar::client;
+using velmar::widgets::TNumericEdit;
+
+namespace {
+
+Money m(const char *text)
+{
+    return *Money::parse(QString::fromLatin1(text));
+}
+
+class PriceEditor : public ::testing::Test {
+protected:
+    void SetUp() override { initClientResources(); }
+
+    TfrmPriceEditor &open(TDocumType type, const TPriceParam &opened, TGoodsType kind = gtGoods,
+                          TActionType action = atAdd)
+    {
+        editor = std::make_unique<TfrmPriceEditor>(TDocumEditParam{action, kind, type}, opened, user);
+        QObject::connect(editor.get(), &TfrmPriceEditor::beeped, [this] { ++beeps; });
+        editor->show();
+        QApplication::setActiveWindow(editor.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+        return *editor;
+    }
+    // Enters a field as Tab does (its whole text selected) and types; a comma
+    // is the keypad's decimal key.
+    static void type(TNumericEdit *field, const QString &keys)
+    {
+        field->clearFocus();
+        field->setFocus(Qt::TabFocusReason);
+        for (QChar c : keys) {
+            if (c == u',')
+                QTest::keyClick(field, Qt::Key_Comma, Qt::KeypadModifier);
+            else
+                QTest::keyClicks(field, QString(c));
+        }
+    }
+    TPriceParam readBack() const
+    {
+        TPriceParam p = param;
+        editor->readBack(p);
+        return p;
+    }
+
+    TDBParam user;
+    TPriceParam param;
+    std::unique_ptr<TfrmPriceEditor> editor;
+    int beeps = 0;
+};
+
+} // namespace
+
+TEST_F(PriceEditor, SupplyMarkupSumAndRounding)
+{
+    param.ItemName = QStringLiteral("Чайник");
+    param.Amount = 1;
+    param.Retails = {{0, 0, m("90"), m("125")}};
+    param.UseRounding = 2;
+    TfrmPriceEditor &w = open(dtSupply, param);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Внести в документ"));
+    EXPECT_EQ(w.lblItemName->text(), QStringLiteral("Чайник"));
+    EXPECT_EQ(w.lblAvailable->text(), QStringLiteral("Последняя цена:"));
+    EXPECT_TRUE(w.lblAmount->text().startsWith(QStringLiteral("125,00")))
+        << w.lblAmount->text().toStdString();
+    EXPECT_TRUE(w.gbRetail->isHidden());
+    EXPECT_TRUE(w.lblUseRounding->isVisible());
+    EXPECT_EQ(w.lblUseRounding->text(), QStringLiteral("#,50"));
+
+    type(w.edPurch, QStringLiteral("100"));
+    EXPECT_EQ(w.edPurch->text(), QStringLiteral("100,00"));
+    type(w.edPercent, QStringLiteral("30"));
+    EXPECT_EQ(w.edNewPrice->text(), QStringLiteral("130,00"));
+    type(w.edAmount, QStringLiteral("2"));
+    EXPECT_EQ(w.edSumm->text(), QStringLiteral("200,00")) << "a supply sums its purchase prices";
+
+    type(w.edNewPrice, QStringLiteral("130,01"));
+    EXPECT_EQ(w.edNewPrice->text(), QStringLiteral("130,01"));
+    EXPECT_EQ(w.edPercent->text(), QStringLiteral("30,01"));
+    EXPECT_EQ(w.edNewPrice->text(), QStringLiteral("130,01")) << "not rounded while typed";
+    QTest::mouseDClick(w.lblUseRounding, Qt::LeftButton);
+    EXPECT_EQ(w.lblUseRounding->text(), QStringLiteral("#,00"));
+    EXPECT_EQ(w.lblUseRounding->toolTip(), QStringLiteral("Округление до единиц"));
+    EXPECT_EQ(w.edNewPrice->text(), QStringLiteral("131,00"));
+
+    const TPriceParam p = readBack();
+    EXPECT_EQ(p.Purch, m("100"));
+    EXPECT_EQ(p.NewPrice, m("131"));
+    EXPECT_EQ(p.Diff, m("31"));
+    EXPECT_DOUBLE_EQ(p.Amount, 2);
+    EXPECT_EQ(p.UseRounding, 3);
+}
+
+TEST_F(PriceEditor, OpeningAppliesTheLastRoundingMode)
+{
+    param.Purch = m("100");
+    param.NewPrice = m("130.01");
+    param.UseRounding = 3;
+    TfrmPriceEditor &w = open(dtSupply, param);
+    EXPECT_EQ(w.edNewPrice->text(), QStringLiteral("131,00"));
+    EXPECT_EQ(w.edPercent->text(), QStringLiteral("31,00"));
+}
+
+TEST_F(PriceEditor, TabbingIntoTheNewPriceAndTypingFiveGivesFive)
+{
+    param.Amount = 1;
+    param.NewPrice = m("12.34");
+    TfrmPriceEditor &w = open(dtReturn, param);
+    EXPECT_TRUE(w.gbPurch->isHidden());
+    EXPECT_TRUE(w.gbRetail->isHidden());
+    EXPECT_TRUE(w.gbPercent->isHidden());
+    w.edAmount->setFocus();
+    QTest::keyClick(w.edAmount, Qt::Key_Tab);
+    ASSERT_TRUE(w.edNewPrice->hasFocus());
+    QTest::keyClicks(w.edNewPrice, QStringLiteral("5"));
+    EXPECT_EQ(w.edNewPrice->text(), QStringLiteral("5,00"));
+    EXPECT_EQ(w.edSumm->text(), QStringLiteral("5,00"));
+    const TPriceParam p = readBack();
+    EXPECT_EQ(p.Purch, m("5"));
+    EXPECT_EQ(p.NewPrice, m("5"));
+}
+
+TEST_F(PriceEditor, SaleDiscountDownToTheUsersLimit)
+{
+    user.Discount = 10;
+    user.ViewPurch = true;
+    param.Amount = 1;
+    param.Retails = {{11, 3, m("150"), m("200")}, {12, 5, m("160"), m("210")}};
+    TfrmPriceEditor &w = open(dtSale, param);
+    EXPECT_TRUE(w.gbNewPrice->isHidden());
+    EXPECT_TRUE(w.gbPurch->isHidden());
+    EXPECT_EQ(w.lblAmount->text(), QStringLiteral("3"));
+    EXPECT_EQ(w.edSumm->text(), QStringLiteral("200,00"));
+    ASSERT_TRUE(w.imgDiscount->isVisible());
+
+    QTest::mouseClick(w.imgDiscount, Qt::LeftButton);
+    EXPECT_TRUE(w.discountMode());
+    EXPECT_TRUE(w.gbNewPrice->isVisible());
+    EXPECT_TRUE(w.gbPercent->isVisible());
+    EXPECT_FALSE(w.imgDiscount->isVisible());
+    EXPECT_TRUE(w.imgAttach->isVisible());
+    EXPECT_EQ(w.imgAttach->toolTip(), QStringLiteral("Закуп: 150,00"));
+    EXPECT_EQ(w.width(), 8 + w.gbAmount->width() + w.gbRetail->width() + w.gbPercent->width() +
+                             w.gbNewPrice->width() + w.gbSumm->width());
+
+    type(w.edPercent, QStringLiteral("11"));
+    EXPECT_EQ(w.edNewPrice->text(), QStringLiteral("178,00"));
+    int before = beeps;
+    w.btnOK->click();
+    EXPECT_TRUE(w.isVisible()) << "a price below the limit keeps the editor open";
+    EXPECT_EQ(w.edNewPrice->text(), QStringLiteral("200,00"));
+    EXPECT_EQ(beeps, before + 1);
+
+    type(w.edNewPrice, QStringLiteral("179,99"));
+    before = beeps;
+    w.btnOK->click();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.edNewPrice->text(), QStringLiteral("200,00"));
+    EXPECT_EQ(beeps, before + 1);
+
+    type(w.edNewPrice, QStringLiteral("180"));
+    EXPECT_EQ(w.edPercent->text(), QStringLiteral("10,00"));
+    w.btnOK->click();
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    const TPriceParam p = readBack();
+    EXPECT_EQ(p.CurrRetail, 0);
+    EXPECT_EQ(p.Purch, m("150"));
+    EXPECT_EQ(p.NewPrice, m("180"));
+    EXPECT_EQ(p.Diff, m("20"));
+}
+
+TEST_F(PriceEditor, SaleWithoutTheRightOrDiscountShowsTheLotsPrice)
+{
+    param.Amount = 1;
+    param.Retails = {{11, 3, m("150"), m("200")}, {12, 5, m("160"), m("210")}};
+    TfrmPriceEditor &w = open(dtSale, param);
+    EXPECT_FALSE(w.imgDiscount->isVisible());
+    ASSERT_TRUE(w.edAmount->hasFocus());
+    QTest::keyClicks(w.edAmount, QStringLiteral("2"));
+    EXPECT_EQ(w.edAmount->text(), QStringLiteral("2,000")) << "the amount is typed over at once";
+    EXPECT_EQ(w.edSumm->text(), QStringLiteral("400,00"));
+    w.cboRetail->setCurrentIndex(1);
+    EXPECT_EQ(w.lblAmount->text(), QStringLiteral("5"));
+    EXPECT_EQ(w.edSumm->text(), QStringLiteral("420,00"));
+    ASSERT_TRUE(w.edAmount->hasFocus());
+    QTest::keyClick(w.edAmount, Qt::Key_Return);
+    EXPECT_EQ(w.result(), QDialog::Accepted) << "Enter in a field is OK";
+    const TPriceParam p = readBack();
+    EXPECT_EQ(p.CurrRetail, 1);
+    EXPECT_EQ(p.Purch, m("160"));
+    EXPECT_EQ(p.NewPrice, Money());
+    EXPECT_EQ(p.Diff, Money());
+}
+
+TEST_F(PriceEditor, EditingADiscountedSaleKeepsItsPrice)
+{
+    user.Discount = 15;
+    param.Amount = 2;
+    param.Retails = {{11, 3, m("150"), m("150")}, {12, 5, m("160"), m("200")}};
+    param.CurrRetail = 1;
+    param.NewPrice = m("180");
+    param.Diff = m("20");
+    TfrmPriceEditor &w = open(dtSale, param, gtGoods, atEdit);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Редактировать запись"));
+    EXPECT_TRUE(w.discountMode());
+    EXPECT_EQ(w.cboRetail->currentIndex(), 1);
+    EXPECT_EQ(w.edNewPrice->text(), QStringLiteral("180,00"));
+    EXPECT_EQ(w.edPercent->text(), QStringLiteral("10,00"));
+    EXPECT_EQ(w.edSumm->text(), QStringLiteral("360,00"));
+}
+
+TEST_F(PriceEditor, WriteOffCutsTheAmountToTheLot)
+{
+    param.Amount = 1;
+    param.Retails = {{21, 2.5, m("80"), m("100")}};
+    TfrmPriceEditor &w = open(dtWriteOff, param);
+    EXPECT_TRUE(w.gbNewPrice->isHidden());
+    type(w.edAmount, QStringLiteral("5"));
+    EXPECT_EQ(w.edAmount->text(), QStringLiteral("2,500"));
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(w.edSumm->text(), QStringLiteral("250,00"));
+    w.btnAmountInc->click();
+    EXPECT_EQ(w.edAmount->text(), QStringLiteral("2,500"));
+    EXPECT_EQ(beeps, 2);
+}
+
+TEST_F(PriceEditor, AWeighedItemOpensWithItsWeight)
+{
+    param.Amount = 0.735;
+    param.Retails = {{31, 10, m("150"), m("200")}};
+    TfrmPriceEditor &w = open(dtSale, param);
+    EXPECT_EQ(w.edAmount->text(), QStringLiteral("0,735"));
+    EXPECT_EQ(w.edSumm->text(), QStringLiteral("147,00"));
+    w.btnAmountInc->click();
+    EXPECT_EQ(w.edAmount->text(), QStringLiteral("1,735"));
+}
+
+TEST_F(PriceEditor, AServiceInASupplyHasNoPurchaseAndAFixedAmount)
+{
+    param.Amount = 1;
+    TfrmPriceEditor &w = open(dtSupply, param, gtService);
+    EXPECT_TRUE(w.gbPurch->isHidden());
+    EXPECT_TRUE(w.gbPercent->isHidden());
+    EXPECT_FALSE(w.edAmount->isEnabled());
+    EXPECT_FALSE(w.btnAmountInc->isEnabled());
+    EXPECT_TRUE(w.edNewPrice->hasFocus());
+}
+
+TEST_F(PriceEditor, CancelReturnsCancelAndTheFieldsComeBackAllTheSame)
+{
+    TPriceParam p;
+    p.Amount = 3;
+    p.NewPrice = m("7");
+    QTimer::singleShot(0, [] {
+        auto *w = qobject_cast<TfrmPriceEditor *>(QApplication::activeModalWidget());
+        ASSERT_NE(w, nullptr);
+        w->edAmount->setNumberText(QStringLiteral("0"));
+        w->btnCancel->click();
+    });
+    EXPECT_EQ(TfrmPriceEditor::Modal({atAdd, gtGoods, dtReturn}, p), QDialog::Rejected);
+    EXPECT_DOUBLE_EQ(p.Amount, 1) << "an amount not above 0 comes back as 1";
+    EXPECT_EQ(p.NewPrice, m("7"));
+}

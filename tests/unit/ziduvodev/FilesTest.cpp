@@ -1,0 +1,60 @@
+#include "ziduvodev/Backup.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmar::ziduvodev;
+
+TEST(BackupFiles, DatedNames)
+{
+    struct Case {
+        QString folder;
+        QDate date;
+        QString backup;
+    } const cases[] = {
+        {"/srv/backup", QDate(2026, 3, 5), "/srv/backup/Backup_2026_03_05.fbk"},
+        {"/srv/backup", QDate(2026, 11, 15), "/srv/backup/Backup_2026_11_15.fbk"},
+        {"/srv/backup/", QDate(2026, 11, 15), "/srv/backup/Backup_2026_11_15.fbk"},
+        {"/srv/my backups", QDate(2027, 1, 1), "/srv/my backups/Backup_2027_01_01.fbk"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(backupFileName(c.folder, c.date), c.backup);
+
+    EXPECT_EQ(restoreFileName("/srv/db/STORE.FDB", QDate(2026, 3, 5)), "/srv/db/Restore_2026_3_5.FDB");
+    EXPECT_EQ(restoreFileName("/srv/db/STORE.FDB", QDate(2026, 11, 15)), "/srv/db/Restore_2026_11_15.FDB");
+}
+
+TEST(BackupFiles, ArgumentsKeepEachValueWhole)
+{
+    EXPECT_EQ(backupArguments("pass word", "127.0.0.1/3051:/my db/s.fdb", "/b k/x.fbk"),
+              (QStringList{"-backup_database", "-verbose", "-user", "SYSDBA", "-password", "pass word",
+                           "127.0.0.1/3051:/my db/s.fdb", "/b k/x.fbk"}));
+    EXPECT_EQ(restoreArguments("-replace_database", "p", "/b/x.fbk", "127.0.0.1:/d/R.FDB"),
+              (QStringList{"-replace_database", "-verbose", "-user", "SYSDBA", "-password", "p", "/b/x.fbk",
+                           "127.0.0.1:/d/R.FDB"}));
+}
+
+TEST(BackupFiles, KeepsTheNewestDailyCopies)
+{
+    const QStringList files{"Backup_2026_03_05.fbk", "Backup_2025_12_31.fbk", "Backup_2026_11_15.fbk",
+                            "Backup_2026_11_15.fbk.part", "notes.txt", "Backup_2026_01_10.fbk.unverified",
+                            "Backup_2026_02_01.fbk"};
+    EXPECT_EQ(expiredBackups(files, 2), (QStringList{"Backup_2026_02_01.fbk", "Backup_2025_12_31.fbk"}));
+    EXPECT_EQ(expiredBackups(files, 4), QStringList{});
+    EXPECT_EQ(expiredBackups(files, 0), QStringList{}); // no limit
+}
+
+TEST(BackupFiles, ToolMessage)
+{
+    ToolRun failed;
+    failed.started = true;
+    failed.exitCode = 1;
+    failed.output = "gbak:readied database for backup\n"
+                    "gbak: ERROR:Your user name and password are not defined. Ask your database administrator\n"
+                    "gbak:Exiting before completion due to errors\n";
+    EXPECT_FALSE(failed.succeeded());
+    EXPECT_EQ(failed.message(), "Your user name and password are not defined. Ask your database administrator");
+
+    ToolRun quiet = failed;
+    quiet.output = "one\ntwo\n";
+    EXPECT_EQ(quiet.message(), "one\rtwo\rКод завершения утилиты: 1");
+}

@@ -1,0 +1,292 @@
+// The price list's upload and the update check against servers on loopback:
+// pyftpdlib for FTP, Python's http.server for the update server.
+#include "TestKeys.h"
+#include "platform/Version.h"
+#include "ziduvodev/PriceList.h"
+#include "ziduvodev/Update.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace velmar;
+using namespace velmar::ziduvodev;
+using widgets::Button;
+using widgets::ScriptedDialogs;
+
+namespace {
+
+const char *const kFtpServer = R"(import sys
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+root, user, password = sys.argv[1:4]
+authorizer = DummyAuthorizer()
+authorizer.add_user(user, password, root, perm="elradfmwMT")
+FTPHandler.authorizer = authorizer
+server = FTPServer(("127.0.0.1", 0), FTPHandler)
+print(server.socket.getsockname()[1], flush=True)
+server.serve_forever()
+)";
+
+const char *const kHttpServer = R"(import sys, functools, http.server
+handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[1])
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+print(server.server_address[1], flush=True)
+server.serve_forever()
+)";
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// A Python server started for one test; its port comes on its first line.
+class LocalServer {
+public:
+    LocalServer(const QString &script, const QStringList &arguments)
+    {
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Debian's own Python: the one that sees python3-pyftpdlib from the run script.
+        process_.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + arguments);
+        if (process_.waitForStarted(10000) && process_.waitForReadyRead(10000))
+            port_ = process_.readLine().trimmed().toInt();
+    }
+    ~LocalServer()
+    {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+    int port() const { return port_; }
+
+private:
+    QProcess process_;
+    int port_ = 0;
+};
+
+struct Balloon {
+    QString title, text;
+    widgets::Icon icon;
+};
+
+class NetworkTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(work.isValid());
+        QDir().mkpath(programFolder());
+        ctx.programFolder = programFolder();
+        ctx.params = defaultParams([] { return 0; });
+        ctx.balloon = [this](const QString &t, const QString &x, widgets::Icon i) { balloons.push_back({t, x, i}); };
+        ctx.netConnect = [] { return true; };
+        ctx.startInstaller = startInstallerProcess;
+    }
+    void TearDown() override
+    {
+        platform::resetProgramVersionOverride();
+        EXPECT_TRUE(dialogs->failures().isEmpty()) << dialogs->failures().join(u'\n').toStdString();
+    }
+
+    QString programFolder() const { return work.filePath(QStringLiteral("program")); }
+    QString inProgram(const QString &name) const { return QDir(programFolder()).filePath(name); }
+
+    QTemporaryDir work;
+    TZidContext ctx;
+    std::vector<Balloon> balloons;
+    ScriptedDialogs *dialogs = new ScriptedDialogs([](const QString &m) { ADD_FAILURE() << m.toStdString(); });
+    widgets::ScopedDialogs scoped{std::unique_ptr<widgets::Dialogs>(dialogs)};
+};
+
+} // namespace
+
+TEST_F(NetworkTest, PriceListReachesTheFtpServerFolder)
+{
+    const QString root = work.filePath("ftproot");
+    QDir().mkpath(root + "/www");
+    LocalServer ftp(kFtpServer, {root, "shop", "p@ss word"});
+    ASSERT_GT(ftp.port(), 0);
+    ctx.params.FTPParam = {QStringLiteral("127.0.0.1:%1").arg(ftp.port()), "www", "shop", "p@ss word"};
+    const QString page = inProgram("price.htm");
+
+    struct Case {
+        const char *name;
+        QString dir;
+        QByteArray content;
+        QString lands;
+    } const cases[] = {
+        {"into www", "www", "<html>first</html>", root + "/www/price.htm"},
+        {"replacing it", "www", "<html>second</html>", root + "/www/price.htm"},
+        {"into the root", "", "<html>root</html>", root + "/price.htm"},
+    };
+    for (const Case &c : cases) {
+        balloons.clear();
+        ctx.params.FTPParam.fpDir = c.dir;
+        ASSERT_TRUE(writeFile(page, c.content));
+        EXPECT_TRUE(UploadPriceList(ctx, page)) << c.name;
+        EXPECT_EQ(readFile(c.lands), c.content) << c.name;
+        ASSERT_EQ(balloons.size(), 1u) << c.name;
+        EXPECT_EQ(balloons[0].text, "Успешное выполнение!") << c.name;
+    }
+
+    for (const char *wrong : {"login", "folder"}) {
+        balloons.clear();
+        TFTPParam bad = ctx.params.FTPParam;
+        (QByteArray(wrong) == "login" ? bad.fpPass : bad.fpDir) = "nope";
+        std::swap(bad, ctx.params.FTPParam);
+        EXPECT_FALSE(UploadPriceList(ctx, page)) << wrong;
+        std::swap(bad, ctx.params.FTPParam);
+        ASSERT_EQ(balloons.size(), 1u);
+        EXPECT_EQ(balloons[0].icon, widgets::Icon::Error);
+        EXPECT_EQ(balloons[0].text, "Ошибка при отправке файла на сервер!");
+    }
+}
+
+TEST_F(NetworkTest, PriceListThatWasNotPreparedIsNotUploaded)
+{
+    const QString root = work.filePath("ftproot");
+    QDir().mkpath(root);
+    LocalServer ftp(kFtpServer, {root, "shop", "pw"});
+    ASSERT_GT(ftp.port(), 0);
+    ctx.params.FTPParam = {QStringLiteral("127.0.0.1:%1").arg(ftp.port()), "", "shop", "pw"};
+
+    // No internet, no template: stopped with their balloons.
+    ctx.netConnect = [] { return false; };
+    PriceListAction(ctx, {});
+    ctx.netConnect = [] { return true; };
+    PriceListAction(ctx, {});
+    ASSERT_EQ(balloons.size(), 2u);
+    EXPECT_EQ(balloons[0].text, "Отсутствует подключение к сети интернет");
+    EXPECT_EQ(balloons[1].text, "Файл отчёта не найден!");
+
+    // A failed preparation with last week's page still in the folder.
+    ASSERT_TRUE(writeFile(inProgram(kPriceListTemplate), "template"));
+    ASSERT_TRUE(writeFile(inProgram(kPriceListFile), "<html>stale</html>"));
+    dialogs->answerMessage(Button::Ok);
+    PriceListAction(ctx, [](TZidContext &, const QString &) { return std::optional<QString>("нет данных"); });
+    EXPECT_EQ(dialogs->calls().back().caption, "Ошибка получения данных");
+    EXPECT_EQ(dialogs->calls().back().text, "нет данных");
+    EXPECT_FALSE(QFile::exists(root + "/price.htm"));
+    EXPECT_FALSE(QFile::exists(inProgram(kPriceListFile)));
+    EXPECT_EQ(balloons.size(), 2u);
+
+    // A preparation that writes the page: it goes up.
+    PriceListAction(ctx, [](TZidContext &, const QString &html) {
+        return writeFile(html, "<html>fresh</html>") ? std::nullopt : std::optional<QString>("write");
+    });
+    EXPECT_EQ(readFile(root + "/price.htm"), "<html>fresh</html>");
+    EXPECT_EQ(balloons.back().text, "Успешное выполнение!");
+}
+
+TEST_F(NetworkTest, UpdateCheck)
+{
+    platform::setProgramVersionOverride(platform::ProgramVersion{2, 0, 7, "2.0.7"});
+    const QString site = work.filePath("site");
+    LocalServer http(kHttpServer, {site});
+    ASSERT_GT(http.port(), 0);
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(http.port());
+    ctx.params.UpdateServer = base;
+    TestSigningKey key, stranger;
+    ctx.updatePublicKey = key.publicKey();
+    ctx.params.BackupParam.GBakPath = work.filePath("no-gbak");
+
+    const QString marker = work.filePath("installer-ran");
+    const QByteArray installer = "#!/bin/sh\necho ran > '" + marker.toUtf8() + "'\n";
+    ASSERT_TRUE(writeFile(site + "/files/Update.exe", installer));
+    const auto versions = [&](const QString &current, const QString &file, const QString &comment) {
+        return writeFile(site + "/update/versions.xml",
+                         QStringLiteral("<Versions><Old><Current>1.0.0</Current><New>2.0.7</New></Old>"
+                                        "<Entry><Current>%1</Current><New>2.1.0</New>"
+                                        "<ServerPath>%2/files/%3</ServerPath>%4</Entry></Versions>")
+                             .arg(current, base, file, comment)
+                             .toUtf8());
+    };
+
+    // No file on the server, then a broken one.
+    EXPECT_FALSE(CheckUpdateAction(ctx));
+    ASSERT_TRUE(writeFile(site + "/update/versions.xml", "<Versions><Entry>"));
+    EXPECT_FALSE(CheckUpdateAction(ctx));
+    ASSERT_EQ(balloons.size(), 2u);
+    EXPECT_EQ(balloons[1].title, "Чтение файла");
+    EXPECT_EQ(balloons[1].text, "Не удалось произвести чтение файла обновлний!");
+
+    // Entries for other versions only: current, and an old installer is removed.
+    ASSERT_TRUE(versions("2.0.6", "Update.exe", ""));
+    ASSERT_TRUE(writeFile(inProgram(kInstallerName), "old"));
+    EXPECT_FALSE(CheckUpdateAction(ctx));
+    EXPECT_EQ(balloons.back().text, "Вы используете актуальную версию программы");
+    EXPECT_FALSE(QFile::exists(inProgram(kInstallerName)));
+
+    // The update offered, but the backup asked for fails: nothing downloaded.
+    ASSERT_TRUE(versions("2.0.7", "Update.exe", ""));
+    dialogs->answerMessage(Button::Yes).answerMessage(Button::Yes).answerMessage(Button::Ok);
+    EXPECT_FALSE(CheckUpdateAction(ctx));
+    EXPECT_EQ(dialogs->calls()[0].text, "Доступна новая версия(2.1.0). Установить сейчас?\r");
+    EXPECT_EQ(balloons.back().text, "Не удалось создать резервную копию. Обновление прервано!");
+    EXPECT_FALSE(QFile::exists(inProgram(kInstallerName)));
+
+    // Unsigned, tampered and signed by another key: told, not kept, not started.
+    const QByteArray tampered = installer + "rm -rf /tmp/nothing\n";
+    struct Bad {
+        const char *name;
+        QByteArray served;
+        std::optional<QByteArray> signature;
+    } const bad[] = {
+        {"unsigned", installer, std::nullopt},
+        {"tampered", tampered, key.sign(installer)},
+        {"another key", installer, stranger.sign(installer)},
+    };
+    for (const Bad &b : bad) {
+        dialogs->clear();
+        ASSERT_TRUE(writeFile(site + "/files/Update.exe", b.served));
+        QFile::remove(site + "/files/Update.exe.sig");
+        if (b.signature) {
+            ASSERT_TRUE(writeFile(site + "/files/Update.exe.sig", *b.signature));
+        }
+        dialogs->answerMessage(Button::Yes).answerMessage(Button::No).answerMessage(Button::Ok);
+        EXPECT_FALSE(CheckUpdateAction(ctx)) << b.name;
+        ASSERT_EQ(dialogs->calls().size(), 3u) << b.name;
+        EXPECT_EQ(dialogs->calls()[2].caption, "Обновление отменено") << b.name;
+        EXPECT_FALSE(QFile::exists(inProgram(kInstallerName))) << b.name;
+    }
+    QThread::msleep(300);
+    EXPECT_FALSE(QFile::exists(marker));
+
+    // A download that fails is shown as it is.
+    ASSERT_TRUE(versions("2.0.7", "Missing.exe", "<Comment>Исправления</Comment>"));
+    dialogs->clear();
+    dialogs->answerMessage(Button::Yes).answerMessage(Button::No).answerMessage(Button::Ok);
+    EXPECT_FALSE(CheckUpdateAction(ctx));
+    EXPECT_EQ(dialogs->calls()[0].text, "Доступна новая версия(2.1.0). Установить сейчас?\rИсправления");
+    EXPECT_TRUE(dialogs->calls()[2].text.contains("404")) << dialogs->calls()[2].text.toStdString();
+
+    // Signed with our key: kept and started, without a backup when declined.
+    ASSERT_TRUE(versions("2.0.7", "Update.exe", ""));
+    ASSERT_TRUE(writeFile(site + "/files/Update.exe", installer));
+    ASSERT_TRUE(writeFile(site + "/files/Update.exe.sig", key.sign(installer)));
+    dialogs->clear();
+    dialogs->answerMessage(Button::Yes).answerMessage(Button::No);
+    EXPECT_TRUE(CheckUpdateAction(ctx));
+    EXPECT_EQ(readFile(inProgram(kInstallerName)), installer);
+    for (int i = 0; i < 100 && !QFile::exists(marker); ++i)
+        QThread::msleep(50);
+    EXPECT_EQ(readFile(marker), "ran\n");
+
+    // No internet: nothing at all.
+    dialogs->clear();
+    balloons.clear();
+    ctx.netConnect = [] { return false; };
+    EXPECT_FALSE(CheckUpdateAction(ctx));
+    EXPECT_TRUE(balloons.empty());
+    EXPECT_TRUE(dialogs->calls().empty());
+}

@@ -1,0 +1,338 @@
+#include "ziduvodev/MainWindow.h"
+
+#include "platform/Settings.h"
+#include "platform/Shell.h"
+#include "platform/Version.h"
+#include "widgets/Dialogs.h"
+#include "ziduvodev/Backup.h"
+#include "ziduvodev/Credentials.h"
+#include "ziduvodev/Dialogs.h"
+#include "ziduvodev/Update.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QVBoxLayout>
+
+namespace velmar::ziduvodev {
+
+namespace {
+
+constexpr int kBalloonMs = 15000;
+constexpr int kTimerMs = 59000;
+
+QSystemTrayIcon::MessageIcon trayIconOf(widgets::Icon icon)
+{
+    switch (icon) {
+    case widgets::Icon::Error:
+        return QSystemTrayIcon::Critical;
+    case widgets::Icon::Warning:
+        return QSystemTrayIcon::Warning;
+    case widgets::Icon::None:
+        return QSystemTrayIcon::NoIcon;
+    default:
+        return QSystemTrayIcon::Information;
+    }
+}
+
+} // namespace
+
+QString TfrmMain::actionCaption(int operation)
+{
+    static const char *const captions[] = {"Резервное копирование БД", "Создание прайс-листа для сайта",
+                                           "Проверка наличия обновлений", "Восстановить БД из рез. копии"};
+    return QString::fromUtf8(captions[operation]);
+}
+
+TfrmMain::TfrmMain(const QString &programFolder, QWidget *parent) : QWidget(parent)
+{
+    // No close button: the program lives in the tray until "Выход".
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint | Qt::CustomizeWindowHint);
+    platform::ProgramVersion version;
+    platform::readProgramVersion(version);
+    setWindowTitle(QStringLiteral("Ziduvodev [ВЕЛМАР] ") + version.full);
+
+    auto *label = new QLabel(QStringLiteral("Тип операции:"), this);
+    lstOperations = new QListWidget(this);
+    const QStringList items{QStringLiteral("Резервное  копирование БД"), QStringLiteral("Создать прайс-лист для сайта"),
+                            QStringLiteral("Проверка наличия обновлений"), QStringLiteral("Восстановление БД из рез. копии")};
+    for (const QString &text : items) {
+        auto *item = new QListWidgetItem(text, lstOperations);
+        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    // The restore is never scheduled: its box stays empty and cannot be ticked.
+    lstOperations->item(opRestore)->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    lstOperations->item(opRestore)->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
+
+    btnRun = new QPushButton(QStringLiteral("Выполнить принудительно"), this);
+    btnSchedule = new QPushButton(QStringLiteral("Расписание операции"), this);
+    btnSettings = new QPushButton(QStringLiteral("Настройки операции"), this);
+    for (QPushButton *b : {btnRun, btnSchedule, btnSettings})
+        b->setFlat(true);
+    btnConnect = new QPushButton(style()->standardIcon(QStyle::SP_DriveNetIcon), QString(), this);
+    btnConnect->setToolTip(QStringLiteral("Подключение к БД"));
+    btnOK = new QPushButton(QStringLiteral("ОК"), this);
+    lblVerified = new QLabel(this);
+
+    auto *buttons = new QVBoxLayout;
+    buttons->addWidget(btnRun);
+    buttons->addWidget(btnSchedule);
+    buttons->addWidget(btnSettings);
+    buttons->addStretch();
+    auto *middle = new QHBoxLayout;
+    middle->addWidget(lstOperations, 1);
+    middle->addLayout(buttons);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(btnConnect);
+    bottom->addWidget(lblVerified, 1);
+    bottom->addWidget(btnOK);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(label);
+    layout->addLayout(middle);
+    layout->addLayout(bottom);
+    setFixedSize(std::max(339, sizeHint().width()), std::max(210, sizeHint().height()));
+
+    connect(lstOperations, &QListWidget::currentRowChanged, this, [this] { UpdateButtons(); });
+    connect(btnRun, &QPushButton::clicked, this, [this] { RunOperation(selected()); });
+    connect(btnSchedule, &QPushButton::clicked, this, &TfrmMain::btnScheduleClick);
+    connect(btnSettings, &QPushButton::clicked, this, &TfrmMain::btnSettingsClick);
+    connect(btnConnect, &QPushButton::clicked, this, &TfrmMain::btnConnectClick);
+    connect(btnOK, &QPushButton::clicked, this, &TfrmMain::btnOKClick);
+
+    pmTray = new QMenu(this);
+    QAction *miExit = pmTray->addAction(QStringLiteral("Выход"));
+    connect(miExit, &QAction::triggered, this, &TfrmMain::miExitClick);
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        trayIcon = new QSystemTrayIcon(style()->standardIcon(QStyle::SP_DriveHDIcon), this);
+        trayIcon->setContextMenu(pmTray);
+        connect(trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+                showFromTray();
+        });
+        trayIcon->show();
+    } else {
+        // No tray: the window itself stands for it, with "Выход" on its context menu.
+        setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(this, &QWidget::customContextMenuRequested, this,
+                [this](const QPoint &at) { pmTray->popup(mapToGlobal(at)); });
+    }
+
+    ctx_.programFolder = programFolder;
+    ctx_.params = defaultParams([] { return int(QRandomGenerator::global()->bounded(30)); });
+    readParams(ctx_.params);
+    const TCredentials secrets = LoadCredentials(programFolder);
+    ctx_.params.ConnectParam.cpPass = secrets.cpPass;
+    // Firebird's own convention for a password given to its tools; kept in
+    // the credential file once "ОК" saves it.
+    if (secrets.cpPass.isEmpty())
+        ctx_.params.ConnectParam.cpPass = qEnvironmentVariable("ISC_PASSWORD");
+    ctx_.params.FTPParam.fpLogin = secrets.fpLogin;
+    ctx_.params.FTPParam.fpPass = secrets.fpPass;
+    ctx_.balloon = [this](const QString &title, const QString &text, widgets::Icon icon) { showBalloon(title, text, icon); };
+    ctx_.netConnect = [] { return platform::netConnect(); };
+    ctx_.reveal = [](const QString &file) { return platform::revealFile(file); };
+    ctx_.startInstaller = startInstallerProcess;
+    ctx_.updatePublicKey = builtInUpdateKey();
+    ctx_.verified = [this](const QDateTime &) { showVerified(); };
+
+    for (int op = opBackup; op <= opCheckUpdate; ++op)
+        lstOperations->item(op)->setCheckState(ctx_.params.OperationParams[size_t(op)].On ? Qt::Checked : Qt::Unchecked);
+    lstOperations->setCurrentRow(0);
+    UpdateButtons();
+    showVerified();
+
+    tmrSchedule.setInterval(kTimerMs);
+    connect(&tmrSchedule, &QTimer::timeout, this, [this] { tmrScheduleTimer(QDateTime::currentDateTime()); });
+    tmrSchedule.start();
+}
+
+TfrmMain::~TfrmMain() = default;
+
+int TfrmMain::selected() const
+{
+    return std::max(0, lstOperations->currentRow());
+}
+
+bool TfrmMain::itemEnabled(int row) const
+{
+    return lstOperations->item(row)->flags().testFlag(Qt::ItemIsUserCheckable);
+}
+
+void TfrmMain::UpdateButtons()
+{
+    btnSchedule->setEnabled(itemEnabled(selected()));
+    btnSettings->setEnabled(selected() != opCheckUpdate);
+}
+
+void TfrmMain::showBalloon(const QString &title, const QString &text, widgets::Icon icon)
+{
+    if (trayIcon)
+        trayIcon->showMessage(title, widgets::displayText(text), trayIconOf(icon), kBalloonMs);
+    else
+        widgets::dialogs().balloon(title, text, this, 0, 0);
+}
+
+void TfrmMain::showVerified()
+{
+    const QDateTime &when = ctx_.params.LastVerified;
+    const QString text = when.isValid() ? QStringLiteral("Проверенная копия: ") + when.toString(QStringLiteral("dd.MM.yyyy hh:mm"))
+                                        : QStringLiteral("Проверенных копий нет");
+    lblVerified->setText(text);
+    if (trayIcon)
+        trayIcon->setToolTip(kProgramTitle + u'\n' + text);
+}
+
+void TfrmMain::RunOperation(int operation)
+{
+    if (scheduler_.running(operation))
+        return;
+    ctx_.balloon(QStringLiteral("Плановое обслуживание"), actionCaption(operation), widgets::Icon::Information);
+    scheduler_.started(operation);
+    struct Finish {
+        TScheduler &s;
+        int op;
+        ~Finish() { s.finished(op); }
+    } finish{scheduler_, operation};
+    switch (operation) {
+    case opBackup:
+        BackupAction(ctx_);
+        break;
+    case opPriceList:
+        PriceListAction(ctx_, prepare_);
+        break;
+    case opCheckUpdate:
+        if (CheckUpdateAction(ctx_))
+            miExitClick(); // the installer replaces our files
+        break;
+    case opRestore:
+        RestoreAction(ctx_);
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmMain::tmrScheduleTimer(const QDateTime &now)
+{
+    for (int op : scheduler_.takeDue(ctx_.params.OperationParams, now))
+        RunOperation(op);
+}
+
+void TfrmMain::btnScheduleClick()
+{
+    TOperationParam &op = ctx_.params.OperationParams[size_t(selected())];
+    qint8 interval = op.Interval, key = op.Key;
+    double time = op.Time;
+    if (TfrmSchedule::Modal(interval, key, time, this) == QDialog::Accepted) {
+        op.Interval = interval;
+        op.Key = key;
+        op.Time = time;
+    }
+}
+
+void TfrmMain::btnSettingsClick()
+{
+    TZidParams &p = ctx_.params;
+    // Backup (Act 0) and restore (Act 1) share the dialog and the tool's path.
+    const auto backupDialog = [&](QString &first, qint8 act) {
+        QString path = first, gbak = p.BackupParam.GBakPath;
+        if (TfrmBackup::Modal(path, gbak, act, this) == QDialog::Accepted) {
+            first = path;
+            p.BackupParam.GBakPath = gbak;
+        }
+    };
+    switch (selected()) {
+    case opBackup:
+        backupDialog(p.BackupParam.BackupPath, 0);
+        break;
+    case opPriceList: {
+        TFTPParam f = p.FTPParam;
+        if (TfrmPriceList::Modal(f.fpHost, f.fpDir, f.fpLogin, f.fpPass, this) == QDialog::Accepted)
+            p.FTPParam = f;
+        break;
+    }
+    case opCheckUpdate:
+        widgets::dialogs().information(QStringLiteral("Настройки операции"),
+                                       QStringLiteral("Данная операция не имеет настраиваемых параметров!"));
+        break;
+    case opRestore:
+        backupDialog(p.BackupParam.RestoreBackupPath, 1);
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmMain::btnConnectClick()
+{
+    QString path = ctx_.params.ConnectParam.cpPath, pass = ctx_.params.ConnectParam.cpPass;
+    if (TfrmLogin::Modal(path, pass, this) == QDialog::Accepted) {
+        ctx_.params.ConnectParam.cpPath = path;
+        ctx_.params.ConnectParam.cpPass = pass;
+    }
+}
+
+void TfrmMain::btnOKClick()
+{
+    TZidParams &p = ctx_.params;
+    for (int op = opBackup; op <= opCheckUpdate; ++op)
+        p.OperationParams[size_t(op)].On = lstOperations->item(op)->checkState() == Qt::Checked;
+    hide();
+    if (const auto problem = SaveCredentials(ctx_.programFolder, {p.ConnectParam.cpPass, p.FTPParam.fpLogin, p.FTPParam.fpPass}))
+        widgets::dialogs().warning(QStringLiteral("Пароли не сохранены"), *problem);
+    try {
+        writeParams(p);
+    } catch (const platform::SettingsError &e) {
+        widgets::dialogs().error(QStringLiteral("Настройки не сохранены"), e.message());
+    }
+}
+
+void TfrmMain::miExitClick()
+{
+    quitting_ = true;
+    close();
+    if (trayIcon)
+        trayIcon->hide();
+    QApplication::quit();
+}
+
+void TfrmMain::showFromTray()
+{
+    // Stay-on-top for a moment brings it in front of whatever holds the focus.
+    showNormal();
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    show();
+    setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TfrmMain::closeEvent(QCloseEvent *event)
+{
+    if (quitting_) {
+        event->accept();
+        return;
+    }
+    // Only "Выход" ends the program; closing otherwise goes back to the tray.
+    event->ignore();
+    if (trayIcon)
+        hide();
+}
+
+void TfrmMain::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && trayIcon)
+        QTimer::singleShot(0, this, &QWidget::hide);
+}
+
+} // namespace velmar::ziduvodev

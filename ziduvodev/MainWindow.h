@@ -1,0 +1,75 @@
+#pragma once
+
+#include "ziduvodev/Context.h"
+#include "ziduvodev/PriceList.h"
+#include "ziduvodev/Schedule.h"
+
+#include <QTimer>
+#include <QWidget>
+
+class QAction;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QSystemTrayIcon;
+
+namespace velmar::ziduvodev {
+
+// The main window, the tray icon and the scheduler. The window starts hidden
+// behind the tray icon (shown at once where there is no tray); the title
+// bar cannot close it: "Выход" of the tray menu ends the program.
+class TfrmMain : public QWidget {
+    Q_OBJECT
+public:
+    // The folder of the credential file, the price list and the installer.
+    explicit TfrmMain(const QString &programFolder, QWidget *parent = nullptr);
+    ~TfrmMain() override;
+
+    TZidContext &context() { return ctx_; }
+    // The price list's preparation (the report engine); none yet.
+    void setPriceListPreparer(PreparePriceList prepare) { prepare_ = std::move(prepare); }
+
+    // Announces the operation in a balloon and runs it to its end; an
+    // operation already running is not started again.
+    void RunOperation(int operation);
+    void UpdateButtons();
+    // The timer's work: every due operation, in list order.
+    void tmrScheduleTimer(const QDateTime &now);
+    void btnOKClick();
+    void btnScheduleClick();
+    void btnSettingsClick();
+    void btnConnectClick();
+    void miExitClick();
+    void showFromTray();
+
+    static QString actionCaption(int operation);
+
+    QListWidget *lstOperations;
+    QPushButton *btnRun;
+    QPushButton *btnSchedule;
+    QPushButton *btnSettings;
+    QPushButton *btnConnect;
+    QPushButton *btnOK;
+    QLabel *lblVerified;
+    QSystemTrayIcon *trayIcon = nullptr;
+    QMenu *pmTray;
+    QTimer tmrSchedule;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void showBalloon(const QString &title, const QString &text, widgets::Icon icon);
+    void showVerified();
+    int selected() const;
+    bool itemEnabled(int row) const;
+
+    TZidContext ctx_;
+    TScheduler scheduler_;
+    PreparePriceList prepare_;
+    bool quitting_ = false;
+};
+
+} // namespace velmar::ziduvodev

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "ziduvodev/Context.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace velmar::ziduvodev {
+
+inline const QString kPriceListTemplate = QStringLiteral("Прайс-лист.fr3");
+inline const QString kPriceListFile = QStringLiteral("price.htm");
+
+// Makes the HTML page from the database with the template; the error text,
+// or nothing when the page was written.
+using PreparePriceList = std::function<std::optional<QString>(TZidContext &ctx, const QString &htmlFile)>;
+
+// The price-list action. A page that could not be prepared is not uploaded:
+// the page of an earlier run is removed before preparing, so a stale one never
+// goes up. Without a preparer the action stops with the data error.
+void PriceListAction(TZidContext &ctx, const PreparePriceList &prepare);
+
+// Uploads the page (the action's last step); true on success, with its balloon.
+bool UploadPriceList(TZidContext &ctx, const QString &htmlFile);
+
+} // namespace velmar::ziduvodev

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ziduvodev/Context.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace velmar::ziduvodev {
+
+// One child of the versions file's document element; a missing element is empty.
+struct TUpdateEntry {
+    QString Current;
+    QString New;
+    QString ServerPath;
+    QString Comment;
+};
+
+struct TVersionsFile {
+    std::vector<TUpdateEntry> entries;
+    QString error; // empty when the whole file was well-formed
+};
+TVersionsFile parseVersions(const QByteArray &xml);
+// The first entry, in document order, whose Current is exactly the version.
+std::optional<TUpdateEntry> findUpdate(const std::vector<TUpdateEntry> &entries, const QString &version);
+
+inline const QString kVersionsPath = QStringLiteral("/update/versions.xml");
+inline const QString kInstallerName = QStringLiteral("Update.exe");
+// The detached signature of an installer lies beside it: ServerPath + ".sig".
+inline const QString kSignatureSuffix = QStringLiteral(".sig");
+
+// The key built into the program (32 bytes).
+QByteArray builtInUpdateKey();
+// Whether `signature` (64 bytes, Ed25519) signs `data` with the public key.
+bool signatureValid(const QByteArray &data, const QByteArray &signature, const QByteArray &publicKey);
+
+// Starts the installer, detached, with no arguments; true when it runs.
+bool startInstallerProcess(const QString &file);
+
+// The update check. True when the installer was started and Ziduvodev must end.
+bool CheckUpdateAction(TZidContext &ctx);
+
+} // namespace velmar::ziduvodev
