@@ -7,6 +7,7 @@
 #include "client/journal/Journal.h"
 #include "client/references/Person.h"
 #include "client/reports/Blanks.h"
+#include "client/reports/Reports.h"
 #include "client/references/Units.h"
 
 namespace velmar::client {
@@ -19,6 +20,7 @@ void registerClientWindows()
     registerSettingsDialog();
     registerAboutBox();
     registerPrintForms();
+    registerReports();
     registerBarcodeScanner();
     registerJournalWindow();
 }
