@@ -4,8 +4,10 @@
 #include "client/core/Scanner.h"
 #include "client/core/SettingsDialog.h"
 #include "client/documents/Goods.h"
+#include "client/journal/Journal.h"
 #include "client/references/Person.h"
 #include "client/reports/Blanks.h"
+#include "client/reports/Reports.h"
 #include "client/references/Units.h"
 
 namespace velmar::client {
@@ -18,7 +20,9 @@ void registerClientWindows()
     registerSettingsDialog();
     registerAboutBox();
     registerPrintForms();
+    registerReports();
     registerBarcodeScanner();
+    registerJournalWindow();
 }
 
 } // namespace velmar::client

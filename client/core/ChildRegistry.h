@@ -68,6 +68,7 @@ struct ChildIdentity {
     ChildKind kind = ChildKind::Document;
     TDocumType documType = dtNone;
     TDocumState documState = dsNone;
+    std::int64_t documID = 0; // the document shown; 0 for none (the journal finds an open one by it)
     TUnitsType unitsType = utUnits;
     TPersonType personType = ptSuppliers;
 };

@@ -99,7 +99,7 @@ const std::vector<Field> &fields()
         i8("BCScannerType", &TAppParam::BCScannerType),
         s("BCScannerName", &TAppParam::BCScannerName),
         i8("JrnlFilterMethod", &TAppParam::JrnlFilterMethod),
-        i8("JrnlFilterValue", &TAppParam::JrnlFilterValue),
+        i32("JrnlFilterValue", &TAppParam::JrnlFilterValue),
         i8("CurrencyIndex", &TAppParam::CurrencyIndex),
         b("MainBarExpanded", &TAppParam::MainBarExpanded),
         b("MDIChildMaximized", &TAppParam::MDIChildMaximized),

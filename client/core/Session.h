@@ -68,7 +68,7 @@ struct TAppParam {
     std::int8_t BCScannerType = 0;
     QString BCScannerName;
     std::int8_t JrnlFilterMethod = 0;
-    std::int8_t JrnlFilterValue = 0;
+    std::int32_t JrnlFilterValue = 0; // a counterparty or user id: kept whole
     std::int8_t CurrencyIndex = 0;
     bool MainBarExpanded = false;
     bool MDIChildMaximized = false;

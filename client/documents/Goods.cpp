@@ -640,6 +640,7 @@ ChildIdentity TfrmGoods::childIdentity() const
     id.kind = ChildKind::Document;
     id.documType = FDocumParam.DocumType;
     id.documState = FDocumParam.DocumState;
+    id.documID = FDocumParam.DocumID;
     return id;
 }
 

@@ -29,6 +29,7 @@ public:
         identity.documState = r.documParam.DocumState;
         identity.unitsType = r.unitsType;
         identity.personType = r.personType;
+        identity.documID = r.documParam.DocumID;
         setWindowTitle(QStringLiteral("child %1").arg(++created()));
         resize(300, 200);
     }

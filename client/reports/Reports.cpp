@@ -1,0 +1,231 @@
+#include "client/reports/Reports.h"
+
+#include "client/core/ChildRegistry.h"
+#include "client/core/ClientSession.h"
+#include "client/core/FunctionSet.h"
+#include "client/reports/Blanks.h"
+#include "client/reports/ReportData.h"
+#include "client/reports/ReportRunner.h"
+#include "client/reports/ReportSettings.h"
+#include "store/shared/StoreTexts.h"
+#include "widgets/Dialogs.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include <memory>
+
+namespace velmar::client {
+
+namespace {
+
+db::ResultSet &lastRows()
+{
+    static db::ResultSet rows;
+    return rows;
+}
+
+SettingsDialogRunner &dialogRunner()
+{
+    static SettingsDialogRunner runner;
+    return runner;
+}
+
+bool confirmed(const TfrmReportSettings &, int result) { return result == QDialog::Accepted; }
+
+int runDialog(TfrmReportSettings &dialog)
+{
+    return dialogRunner() ? dialogRunner()(dialog) : dialog.exec();
+}
+
+// The tail every report shares: the template must be there, the rows are read whole in the snapshot
+// transaction (a failed read is reported and the template still shown), then the template is shown.
+void run(ClientSession &session, QWidget *mainWindow, store::Call call, const QString &templateName,
+         const std::function<void(db::Query &)> &inputs, const std::vector<ReportVar> &vars)
+{
+    const QString path = templatePath(templateName);
+    if (!templateFound(path))
+        return;
+    bool started = false;
+    lastRows() = db::ResultSet();
+    gateRead(
+        [&] {
+            started = true;
+            db::Query &q = session.qrySnapShot();
+            q.setSql(store::callText(call));
+            inputs(q);
+            lastRows() = q.fetchAll();
+        },
+        tkSnapShot);
+    if (!started)
+        return;
+    const ResultSetDataset rows(lastRows());
+    ShowReport(ReportRun{path, {{QStringLiteral("frxDBSnapShot"), &rows}}, vars, {}, false}, mainWindow);
+}
+
+// Price list and stock remains only ask whether to go on.
+void wholeCatalogue(ClientSession &session, QWidget *mainWindow, const QString &caption, store::Call call,
+                    const QString &templateName, bool showDeleted)
+{
+    if (widgets::dialogs().messageBox(caption, QStringLiteral("Операция может занять длительное время. Продолжить?"),
+                                      widgets::Icon::Question, {widgets::Button::Yes, widgets::Button::No}) ==
+        widgets::Button::No)
+        return;
+    run(session, mainWindow, call, templateName,
+        [&](db::Query &q) {
+            q.setParam(QStringLiteral("VIN_DIRID"), 0);
+            if (showDeleted)
+                q.setParam(QStringLiteral("VIN_SHOWDEL"), int(AppParam.ShowDelGoods));
+        },
+        {});
+}
+
+int codeOf(const QLineEdit *edit) { return edit->text().isEmpty() ? 0 : edit->text().toInt(); }
+
+} // namespace
+
+const db::ResultSet &snapshotRows() { return lastRows(); }
+
+void setSettingsDialogRunner(SettingsDialogRunner runner) { dialogRunner() = std::move(runner); }
+
+void FillUsers(ClientSession &session, QComboBox *list)
+{
+    gateRead([&] {
+        db::Query &q = session.qryReading();
+        q.setSql(store::callText(store::Call::ReportUsers));
+        const db::ResultSet rows = q.fetchAll();
+        const int id = rows.column(QStringLiteral("FID")), login = rows.column(QStringLiteral("FLOGIN"));
+        for (const auto &row : rows.rows)
+            list->addItem(row[static_cast<size_t>(login)].toString(), row[static_cast<size_t>(id)].toInt());
+    });
+}
+
+void acPriceListExecute(ClientSession &session, QWidget *mainWindow)
+{
+    wholeCatalogue(session, mainWindow, QStringLiteral("Прайс лист"), store::Call::ReportPriceList,
+                   QStringLiteral("Отчет_прайс-лист.fr3"), true);
+}
+
+void acStoreAmountExecute(ClientSession &session, QWidget *mainWindow)
+{
+    wholeCatalogue(session, mainWindow, QStringLiteral("Остатки товара на складе"), store::Call::ReportRemains,
+                   QStringLiteral("Отчет_остатки_товара.fr3"), false);
+}
+
+void ReportSale(ClientSession &session, QWidget *mainWindow, int GoodsID)
+{
+    const auto dialog = std::make_unique<TfrmReportSettings>(mainWindow);
+    TfrmReportSettings &d = *dialog;
+    d.dtpSaleStartDate->setDate(QDate::currentDate());
+    d.dtpSaleEndDate->setDate(QDate::currentDate());
+    d.cboSaleUsers->addItem(QStringLiteral("< Все >"), 0);
+    FillUsers(session, d.cboSaleUsers);
+    d.showPage(d.tsSale);
+    d.setWindowTitle(QStringLiteral("Отчет продаж"));
+    if (GoodsID > 0) {
+        d.edSaleGoodsID->setText(QString::number(GoodsID));
+        d.edSaleGoodsID->setEnabled(false);
+    } else if (GoodsID < 0) {
+        d.rbServices->setChecked(true);
+        d.gboSaleGoodsType->setEnabled(false);
+        d.edSaleGoodsID->setText(QString::number(-static_cast<qint64>(GoodsID)));
+    }
+    if (!confirmed(d, runDialog(d)))
+        return;
+    const int user = d.cboSaleUsers->currentIndex();
+    std::vector<ReportVar> vars{dateVar(QStringLiteral("StartDate"), d.dtpSaleStartDate->date()),
+                                dateVar(QStringLiteral("EndDate"), d.dtpSaleEndDate->date())};
+    if (user >= 0)
+        vars.push_back(textVar(QStringLiteral("User"), QStringLiteral("Пользователь:  ") + d.cboSaleUsers->currentText()));
+    run(session, mainWindow, store::Call::ReportSale, QStringLiteral("Отчет_продаж.fr3"),
+        [&](db::Query &q) {
+            q.setParam(QStringLiteral("VIN_STARTDATE"), d.dtpSaleStartDate->date());
+            q.setParam(QStringLiteral("VIN_ENDDATE"), d.dtpSaleEndDate->date());
+            q.setParam(QStringLiteral("VIN_GOODSID"), codeOf(d.edSaleGoodsID));
+            q.setParam(QStringLiteral("VIN_GOODSTYPE"), d.rbServices->isChecked() ? 2 : 0);
+            q.setParam(QStringLiteral("VIN_USER"), user >= 0 ? d.cboSaleUsers->itemData(user).toInt() : 0);
+        },
+        vars);
+}
+
+void acReportNeedExecute(ClientSession &session, QWidget *mainWindow)
+{
+    const auto dialog = std::make_unique<TfrmReportSettings>(mainWindow);
+    TfrmReportSettings &d = *dialog;
+    d.showPage(d.tsNeed);
+    d.setWindowTitle(QStringLiteral("Отчет необходимости закупки"));
+    if (!confirmed(d, runDialog(d)))
+        return;
+    run(session, mainWindow, store::Call::ReportNeed, QStringLiteral("Отчет_необходимость_закупки.fr3"),
+        [&](db::Query &q) {
+            q.setParam(QStringLiteral("VIN_SHOWDEL"), int(AppParam.ShowDelGoods));
+            q.setParam(QStringLiteral("VIN_INTERVAL"), d.sedNeedInterval->value());
+            q.setParam(QStringLiteral("VIN_NEXTPURCH"), d.sedNeedNextPurch->value());
+        },
+        {});
+}
+
+void ReportMove(ClientSession &session, QWidget *mainWindow, int GoodsID)
+{
+    const auto dialog = std::make_unique<TfrmReportSettings>(mainWindow);
+    TfrmReportSettings &d = *dialog;
+    d.dtpMoveStartDate->setDate(QDate::currentDate());
+    d.dtpMoveEndDate->setDate(QDate::currentDate());
+    d.showPage(d.tsMove);
+    d.setWindowTitle(QStringLiteral("Отчет движения товара"));
+    if (GoodsID > 0) {
+        d.edMoveGoodsID->setText(QString::number(GoodsID));
+        d.edMoveGoodsID->setEnabled(false);
+    }
+    if (!confirmed(d, runDialog(d)))
+        return;
+    run(session, mainWindow, store::Call::ReportMove, QStringLiteral("Отчет_движения_товара.fr3"),
+        [&](db::Query &q) {
+            q.setParam(QStringLiteral("VIN_GOODSID"), codeOf(d.edMoveGoodsID));
+            q.setParam(QStringLiteral("VIN_STARTDATE"), d.dtpMoveStartDate->date());
+            q.setParam(QStringLiteral("VIN_ENDDATE"), d.dtpMoveEndDate->date());
+        },
+        {dateVar(QStringLiteral("StartDate"), d.dtpMoveStartDate->date()),
+         dateVar(QStringLiteral("EndDate"), d.dtpMoveEndDate->date()),
+         textVar(QStringLiteral("GoodsID"), d.edMoveGoodsID->text())});
+}
+
+void acReportCashdeskExecute(ClientSession &session, QWidget *mainWindow)
+{
+    const auto dialog = std::make_unique<TfrmReportSettings>(mainWindow);
+    TfrmReportSettings &d = *dialog;
+    d.dtpCashdeskStartDate->setDate(QDate::currentDate());
+    d.dtpCashdeskEndDate->setDate(QDate::currentDate());
+    d.showPage(d.tsCashdesk);
+    const TDBParam &user = session.DBParam;
+    d.setWindowTitle(QStringLiteral("Отчет по кассе (") + user.CashdeskName + QLatin1Char(')'));
+    if (!confirmed(d, runDialog(d)))
+        return;
+    run(session, mainWindow, store::Call::ReportCashdesk, QStringLiteral("Отчет_по_кассе.fr3"),
+        [&](db::Query &q) {
+            q.setParam(QStringLiteral("VIN_CASHDESK"), user.CashdeskID);
+            q.setParam(QStringLiteral("VIN_STARTDATE"), d.dtpCashdeskStartDate->date());
+            q.setParam(QStringLiteral("VIN_ENDDATE"), d.dtpCashdeskEndDate->date());
+        },
+        {dateVar(QStringLiteral("StartDate"), d.dtpCashdeskStartDate->date()),
+         dateVar(QStringLiteral("EndDate"), d.dtpCashdeskEndDate->date()),
+         textVar(QStringLiteral("CashdeskID"), QString::number(user.CashdeskID)),
+         textVar(QStringLiteral("CashdeskName"), user.CashdeskName)});
+}
+
+void registerReports()
+{
+    auto &r = ChildRegistry::instance();
+    r.registerCommand(CommandKind::PriceList, acPriceListExecute);
+    r.registerCommand(CommandKind::StoreAmount, acStoreAmountExecute);
+    r.registerCommand(CommandKind::ReportSale, [](ClientSession &s, QWidget *w) { ReportSale(s, w, 0); });
+    r.registerCommand(CommandKind::ReportNeed, acReportNeedExecute);
+    r.registerCommand(CommandKind::ReportMove, [](ClientSession &s, QWidget *w) { ReportMove(s, w, 0); });
+    r.registerCommand(CommandKind::ReportCashdesk, acReportCashdeskExecute);
+}
+
+} // namespace velmar::client

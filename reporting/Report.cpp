@@ -1,0 +1,1097 @@
+#include "reporting/Report.h"
+
+#include "reporting/Barcode.h"
+#include "reporting/Expression.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFontMetricsF>
+#include <QRegularExpression>
+#include <QTime>
+
+#include <cmath>
+#include <memory>
+
+namespace velmar::reporting {
+
+void Report::setTemplate(Template t)
+{
+    template_ = std::move(t);
+    variables_.clear();
+}
+
+void Report::loadFromFile(const QString &path, const ReadOptions &options) { setTemplate(loadTemplate(path, options)); }
+
+void Report::setDataset(const QString &name, const Dataset *dataset) { datasets_.insert(name.toLower(), dataset); }
+
+void Report::setVariable(const QString &name, const QString &expression) { variables_.insert(name.toLower(), expression); }
+
+void Report::clearVariables() { variables_.clear(); }
+
+void Report::setPicture(const QString &objectName, const QImage &picture) { pictures_.insert(objectName.toLower(), picture); }
+
+QStringList Report::unsupported() const
+{
+    QStringList all = template_.unsupported;
+    for (const auto &p : problems_) {
+        if (!all.contains(p))
+            all << p;
+    }
+    return all;
+}
+
+namespace {
+
+struct CObject {
+    const ObjectDef *def = nullptr;
+    std::vector<TextPart> parts;
+    NodePtr barcode;
+    bool usesTotalPages = false;
+    std::shared_ptr<const ItemStyle> look, textLook; // made once, shared by every item of the object
+};
+
+struct CBand {
+    const BandDef *def = nullptr;
+    std::vector<CObject> objects;
+    NodePtr condition;
+    CBand *child = nullptr;
+    CBand *dataBand = nullptr; // the data band whose rows this band's aggregates count by default
+};
+
+struct DataNode {
+    CBand *data = nullptr;
+    CBand *header = nullptr;
+    CBand *footer = nullptr;
+    std::vector<CBand *> groupHeaders; // outer to inner
+    std::vector<CBand *> groupFooters; // inner to outer
+    std::vector<std::unique_ptr<DataNode>> details;
+    DataNode *parent = nullptr;
+};
+
+struct Accum {
+    Node *node = nullptr;
+    NodePtr expr;
+    CBand *host = nullptr;
+    double sum = 0, min = 0, max = 0;
+    qlonglong count = 0;
+    bool integral = true;
+    void reset()
+    {
+        sum = min = max = 0;
+        count = 0;
+        integral = true;
+    }
+};
+
+struct Laid {
+    double height = 0;
+    std::vector<PreparedItem> items;
+    std::vector<std::pair<size_t, const CObject *>> late; // texts that wait for the page count
+};
+
+// A text that shows the page count, filled in once every page is laid out.
+struct LateText {
+    size_t page = 0, item = 0;
+    const CObject *object = nullptr;
+    QHash<const Dataset *, int> rows;
+    int line = 0, lineAll = 0;
+};
+
+bool isFooterKind(BandKind k)
+{
+    return k == BandKind::Footer || k == BandKind::GroupFooter || k == BandKind::PageFooter ||
+           k == BandKind::ColumnFooter || k == BandKind::ReportSummary;
+}
+
+} // namespace
+
+class Engine : public EvalContext {
+public:
+    Engine(Report &r, int totalPages) : r_(r), totalPages_(totalPages)
+    {
+        now_ = QDateTime::currentDateTime();
+        for (auto it = r.template_.variables.begin(); it != r.template_.variables.end(); ++it)
+            templateVars_.insert(it->name.toLower(), it->expression);
+    }
+
+    PreparedReport run()
+    {
+        for (const auto &page : r_.template_.pages)
+            runPage(page);
+        if (totalPages_ < 0 && !needSecondPass_) {
+            totalPages_ = static_cast<int>(out_.pages.size());
+            for (const auto &late : late_) {
+                rows_ = late.rows;
+                line_ = late.line;
+                lineAll_ = late.lineAll;
+                pageOverride_ = static_cast<int>(late.page) + 1;
+                out_.pages[late.page].items[late.item].text = memoText(*late.object);
+            }
+            pageOverride_ = 0;
+        }
+        return std::move(out_);
+    }
+
+    // A text that shows the page count and also sums something: the whole report is laid out again.
+    bool needsSecondPass() const { return needSecondPass_; }
+
+    // EvalContext
+    QVariant field(const QString &dataset, const QString &fieldName) override
+    {
+        const Dataset *ds = r_.datasets_.value(dataset.toLower());
+        if (!ds) {
+            problem(QStringLiteral("%1: no data set %2").arg(object_, dataset));
+            return {};
+        }
+        const QString key = dataset.toLower() + QChar(0x1F) + fieldName;
+        auto it = fieldIndex_.find(key);
+        if (it == fieldIndex_.end())
+            it = fieldIndex_.insert(key, ds->fieldIndex(fieldName));
+        if (*it < 0) {
+            problem(QStringLiteral("%1: no field %2.\"%3\"").arg(object_, dataset, fieldName));
+            return {};
+        }
+        const int row = rows_.value(ds, 0);
+        if (row < 0 || row >= ds->rowCount())
+            return {};
+        return ds->value(row, *it);
+    }
+
+    QVariant name(const QString &n) override
+    {
+        const QString key = n.toLower();
+        QString expr;
+        bool isVar = false;
+        if (auto it = r_.variables_.find(key); it != r_.variables_.end()) {
+            expr = *it;
+            isVar = true;
+        } else if (auto t = templateVars_.find(key); t != templateVars_.end()) {
+            expr = *t;
+            isVar = true;
+        }
+        if (isVar) {
+            if (expr.trimmed().isEmpty())
+                return {};
+            if (++depth_ > 32) {
+                depth_ = 0;
+                throw ExpressionError(QStringLiteral("variable %1 refers to itself").arg(n).toStdString());
+            }
+            auto parsed = varCache_.find(key);
+            if (parsed == varCache_.end()) {
+                try {
+                    parsed = varCache_.insert(key, parseExpression(expr));
+                } catch (const ExpressionError &e) {
+                    --depth_;
+                    throw ExpressionError(QStringLiteral("variable %1: %2").arg(n, QString::fromUtf8(e.what())).toStdString());
+                }
+            }
+            const QVariant v = evaluate(**parsed, *this);
+            --depth_;
+            return v;
+        }
+        if (key == QLatin1String("page") || key == QLatin1String("page#"))
+            return qlonglong(pageOverride_ > 0 ? pageOverride_ : static_cast<int>(out_.pages.size()));
+        if (key == QLatin1String("totalpages") || key == QLatin1String("totalpages#"))
+            return qlonglong(std::max(totalPages_, 0));
+        if (key == QLatin1String("line"))
+            return qlonglong(line_);
+        if (key == QLatin1String("line#"))
+            return qlonglong(lineAll_);
+        if (key == QLatin1String("date"))
+            return now_.date();
+        if (key == QLatin1String("time"))
+            return now_.time();
+        if (key == QLatin1String("now"))
+            return now_;
+        if (key == QLatin1String("copyname#"))
+            return QString();
+        throw ExpressionError(QStringLiteral("unknown name %1").arg(n).toStdString());
+    }
+
+    QVariant aggregate(const Node &node) override
+    {
+        if (node.aggregate < 0)
+            return qlonglong(0);
+        const Accum &a = accums_[static_cast<size_t>(node.aggregate)];
+        if (node.a == QLatin1String("COUNT"))
+            return a.count;
+        if (node.a == QLatin1String("AVG"))
+            return a.count ? a.sum / static_cast<double>(a.count) : 0.0;
+        const double v = node.a == QLatin1String("SUM") ? a.sum : node.a == QLatin1String("MIN") ? a.min : a.max;
+        if (a.integral && std::fabs(v) < 9e15)
+            return static_cast<qlonglong>(std::llround(v));
+        return v;
+    }
+
+    bool divisionByZeroGivesZero() const override { return r_.divZero_; }
+    const FormatSettings &formatSettings() const override { return r_.format_; }
+
+private:
+    void problem(const QString &what)
+    {
+        if (!r_.problems_.contains(what))
+            r_.problems_ << what;
+    }
+
+    [[noreturn]] void fail(const QString &object, const char *what)
+    {
+        throw ReportError(QStringLiteral("%1: %2").arg(object, QString::fromUtf8(what)).toStdString());
+    }
+
+    // Parsing
+    CObject compileObject(const ObjectDef &o)
+    {
+        CObject c;
+        c.def = &o;
+        try {
+            if (o.kind == ObjectKind::Memo) {
+                c.parts = o.allowExpressions ? parseMemoText(o.text, o.openDelimiter, o.closeDelimiter)
+                                             : std::vector<TextPart>{TextPart{o.text, nullptr, QChar(), QString()}};
+            } else if (o.kind == ObjectKind::Barcode) {
+                if (!o.expression.isEmpty())
+                    c.barcode = parseExpression(o.expression);
+                else
+                    c.parts = parseMemoText(o.text);
+            } else if (o.kind == ObjectKind::Picture && !o.fileLink.isEmpty()) {
+                c.parts = parseMemoText(o.fileLink);
+            }
+        } catch (const ExpressionError &e) {
+            fail(o.name, e.what());
+        }
+        bool aggregates = false;
+        for (const auto &p : c.parts) {
+            if (mentionsName(p.expr, QStringLiteral("TotalPages")) || mentionsName(p.expr, QStringLiteral("TotalPages#")))
+                c.usesTotalPages = true;
+            forEachAggregate(p.expr, [&](Node &) { aggregates = true; });
+        }
+        if (c.usesTotalPages && (aggregates || o.kind != ObjectKind::Memo || o.autoWidth || o.stretchMode != 0))
+            needSecondPass_ = true;
+        return c;
+    }
+
+    void runPage(const PageDef &page)
+    {
+        page_ = &page;
+        for (auto &b : bands_)
+            doneBands_.push_back(std::move(b));
+        bands_.clear();
+        roots_.clear();
+        accums_.clear();
+        dataAccums_.clear();
+        title_ = summary_ = pageHeader_ = pageFooter_ = columnHeader_ = columnFooter_ = overlay_ = nullptr;
+        reprint_.clear();
+        for (const auto &b : page.bands) {
+            auto cb = std::make_unique<CBand>();
+            cb->def = &b;
+            for (const auto &o : b.objects)
+                cb->objects.push_back(compileObject(o));
+            if (!b.condition.isEmpty()) {
+                try {
+                    cb->condition = parseExpression(b.condition);
+                } catch (const ExpressionError &e) {
+                    fail(b.name, e.what());
+                }
+            }
+            bands_.push_back(std::move(cb));
+        }
+        doneFree_.push_back(std::move(freeObjects_));
+        freeObjects_.clear();
+        for (const auto &o : page.freeObjects)
+            freeObjects_.push_back(compileObject(o));
+        buildTree();
+        setupAggregates();
+
+        pageW_ = page.paperWidth * kPxPerMm;
+        pageH_ = page.paperHeight * kPxPerMm;
+        left_ = page.leftMargin * kPxPerMm;
+        firstPageOfSection_ = true;
+        startPage();
+        for (const auto &node : roots_)
+            printNode(*node);
+        flushColumns();
+        if (summary_)
+            printBand(summary_);
+        endPage(true);
+    }
+
+    CBand *bandByName(const QString &name)
+    {
+        for (auto &b : bands_) {
+            if (b->def->name.compare(name, Qt::CaseInsensitive) == 0)
+                return b.get();
+        }
+        return nullptr;
+    }
+
+    void buildTree()
+    {
+        std::vector<CBand *> pending;
+        DataNode *lastNode = nullptr, *lastMaster = nullptr, *lastDetail = nullptr;
+        CBand *firstData = nullptr;
+        for (auto &bp : bands_) {
+            CBand *b = bp.get();
+            if (!b->def->childName.isEmpty())
+                b->child = bandByName(b->def->childName);
+            switch (b->def->kind) {
+            case BandKind::ReportTitle:
+                title_ = b;
+                break;
+            case BandKind::ReportSummary:
+                summary_ = b;
+                break;
+            case BandKind::PageHeader:
+                pageHeader_ = b;
+                break;
+            case BandKind::PageFooter:
+                pageFooter_ = b;
+                break;
+            case BandKind::ColumnHeader:
+                columnHeader_ = b;
+                break;
+            case BandKind::ColumnFooter:
+                columnFooter_ = b;
+                break;
+            case BandKind::Overlay:
+                overlay_ = b;
+                break;
+            case BandKind::Child:
+                break;
+            case BandKind::Header:
+            case BandKind::GroupHeader:
+                pending.push_back(b);
+                break;
+            case BandKind::MasterData:
+            case BandKind::DetailData:
+            case BandKind::SubdetailData: {
+                auto node = std::make_unique<DataNode>();
+                node->data = b;
+                b->dataBand = b;
+                if (!firstData)
+                    firstData = b;
+                for (CBand *p : pending) {
+                    if (p->def->kind == BandKind::GroupHeader)
+                        node->groupHeaders.push_back(p);
+                    else
+                        node->header = p;
+                    p->dataBand = b;
+                }
+                pending.clear();
+                DataNode *parent = b->def->kind == BandKind::DetailData      ? lastMaster
+                                   : b->def->kind == BandKind::SubdetailData ? lastDetail
+                                                                             : nullptr;
+                node->parent = parent;
+                DataNode *raw = node.get();
+                if (parent)
+                    parent->details.push_back(std::move(node));
+                else
+                    roots_.push_back(std::move(node));
+                if (b->def->kind == BandKind::MasterData)
+                    lastMaster = raw;
+                else if (b->def->kind == BandKind::DetailData)
+                    lastDetail = raw;
+                lastNode = raw;
+                break;
+            }
+            case BandKind::Footer: {
+                DataNode *t = lastNode;
+                while (t && t->footer)
+                    t = t->parent;
+                if (t) {
+                    t->footer = b;
+                    b->dataBand = t->data;
+                } else {
+                    problem(QStringLiteral("%1: a footer with no data band above it").arg(b->def->name));
+                }
+                break;
+            }
+            case BandKind::GroupFooter: {
+                DataNode *t = lastNode;
+                while (t && t->groupFooters.size() >= t->groupHeaders.size())
+                    t = t->parent;
+                if (t) {
+                    t->groupFooters.push_back(b);
+                    b->dataBand = t->data;
+                } else {
+                    problem(QStringLiteral("%1: a group footer with no group above it").arg(b->def->name));
+                }
+                break;
+            }
+            }
+        }
+        for (CBand *p : pending)
+            problem(QStringLiteral("%1: a header with no data band below it").arg(p->def->name));
+        for (auto &b : bands_) {
+            if (!b->dataBand)
+                b->dataBand = firstData;
+        }
+    }
+
+    void setupAggregates()
+    {
+        for (auto &bp : bands_) {
+            CBand *b = bp.get();
+            for (auto &o : b->objects) {
+                for (auto &part : o.parts) {
+                    forEachAggregate(part.expr, [&](Node &n) {
+                        CBand *data = n.b.isEmpty() ? b->dataBand : bandByName(n.b);
+                        if (!data) {
+                            problem(QStringLiteral("%1: no band %2 for %3").arg(o.def->name, n.b, n.a));
+                            return;
+                        }
+                        if (!isFooterKind(b->def->kind))
+                            problem(QStringLiteral("%1: %2 outside a footer").arg(o.def->name, n.a));
+                        Accum a;
+                        a.node = &n;
+                        a.expr = n.args.empty() ? nullptr : n.args[0];
+                        a.host = b;
+                        n.aggregate = static_cast<int>(accums_.size());
+                        accums_.push_back(a);
+                        dataAccums_[data].push_back(n.aggregate);
+                    });
+                }
+            }
+        }
+    }
+
+    void accumulate(CBand *data)
+    {
+        const auto it = dataAccums_.find(data);
+        if (it == dataAccums_.end())
+            return;
+        for (int idx : *it) {
+            Accum &a = accums_[static_cast<size_t>(idx)];
+            QVariant v;
+            if (a.expr) {
+                object_ = a.node->a;
+                try {
+                    v = evaluate(*a.expr, *this);
+                } catch (const ExpressionError &e) {
+                    fail(a.host->def->name, e.what());
+                }
+                if (!v.isValid() || v.isNull())
+                    continue;
+            }
+            const double d = a.expr ? v.toDouble() : 0;
+            if (a.expr && !(v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong))
+                a.integral = false;
+            a.min = a.count == 0 ? d : std::min(a.min, d);
+            a.max = a.count == 0 ? d : std::max(a.max, d);
+            a.sum += d;
+            ++a.count;
+        }
+    }
+
+    void resetHostedBy(CBand *host)
+    {
+        for (auto &a : accums_) {
+            if (a.host == host && !(a.node->flags & 2))
+                a.reset();
+        }
+    }
+
+    // Pages
+    double bottomLimit() const
+    {
+        double h = pageH_ - page_->bottomMargin * kPxPerMm;
+        if (pageFooter_)
+            h -= pageFooter_->def->height;
+        if (columnFooter_)
+            h -= columnFooter_->def->height;
+        return h;
+    }
+
+    void startPage()
+    {
+        PreparedPage p;
+        p.size = QSizeF(pageW_, pageH_);
+        out_.pages.push_back(std::move(p));
+        curY_ = page_->topMargin * kPxPerMm;
+        const bool first = firstPageOfSection_;
+        firstPageOfSection_ = false;
+        for (auto &o : freeObjects_) {
+            object_ = o.def->name;
+            Laid l;
+            layoutObject(o, l, false);
+            place(l, left_, page_->topMargin * kPxPerMm);
+        }
+        if (first && title_ && page_->titleBeforeHeader)
+            printFixed(title_);
+        if (pageHeader_ && (!first || pageHeader_->def->printOnFirstPage))
+            printFixed(pageHeader_);
+        if (first && title_ && !page_->titleBeforeHeader)
+            printFixed(title_);
+        if (columnHeader_)
+            printFixed(columnHeader_);
+        for (CBand *h : reprint_)
+            printFixed(h);
+        contentTop_ = curY_;
+    }
+
+    void endPage(bool last)
+    {
+        flushColumns();
+        if (columnFooter_)
+            printFixed(columnFooter_);
+        const bool firstPage = out_.pages.size() == 1;
+        if (pageFooter_ && (!last || pageFooter_->def->printOnLastPage) &&
+            (!firstPage || pageFooter_->def->printOnFirstPage)) {
+            if (!page_->endlessHeight)
+                curY_ = pageH_ - page_->bottomMargin * kPxPerMm - pageFooter_->def->height;
+            printFixed(pageFooter_);
+        }
+        if (overlay_) {
+            const double y = curY_;
+            curY_ = page_->topMargin * kPxPerMm;
+            printFixed(overlay_);
+            curY_ = y;
+        }
+        auto &page = out_.pages.back();
+        if (page_->endlessHeight)
+            page.size.setHeight(curY_ + page_->bottomMargin * kPxPerMm);
+        QString first;
+        for (const auto &it : page.items) {
+            if (it.kind == PreparedItem::Text && !it.text.trimmed().isEmpty()) {
+                first = it.text.section(QLatin1Char('\n'), 0, 0).left(60);
+                break;
+            }
+        }
+        out_.outline << first;
+        if (r_.progress_ && !r_.progress_(static_cast<int>(out_.pages.size())))
+            throw ReportCancelled();
+    }
+
+    void newPage()
+    {
+        endPage(false);
+        startPage();
+    }
+
+    // A band printed where the page wants it, with no page break (headers, footers, title).
+    void printFixed(CBand *b)
+    {
+        if (!b->def->visible)
+            return;
+        Laid l = layoutBand(b);
+        place(l, left_, curY_);
+        curY_ += l.height;
+        resetHostedBy(b);
+        if (b->child)
+            printFixed(b->child);
+    }
+
+    void flushColumns()
+    {
+        if (column_ > 0) {
+            curY_ += columnRowHeight_;
+            column_ = 0;
+            columnRowHeight_ = 0;
+        }
+    }
+
+    double childrenHeight(CBand *b) const
+    {
+        double h = 0;
+        for (CBand *c = b->child; c; c = c->child)
+            h += c->def->height;
+        return h;
+    }
+
+    void printBand(CBand *b, bool isDataRow = false)
+    {
+        const BandDef &d = *b->def;
+        if (!d.visible) {
+            if (b->child && d.printChildIfInvisible)
+                printBand(b->child);
+            return;
+        }
+        const int columns = isDataRow ? d.columns : 0;
+        if (columns <= 1 || column_ == 0)
+            flushColumns();
+        const bool atTop = curY_ <= contentTop_ + 0.01;
+        Laid l = layoutBand(b);
+        const double need = l.height + ((d.keepChild || d.keepTogether) ? childrenHeight(b) : 0);
+        if (columns <= 1 || column_ == 0) {
+            if (d.startNewPage && !atTop && !page_->endlessHeight) {
+                newPage();
+                l = layoutBand(b);
+            } else if (!page_->endlessHeight && !atTop && curY_ + need > bottomLimit() + 0.01) {
+                newPage();
+                l = layoutBand(b);
+            }
+        }
+        if (columns > 1) {
+            const double usable = pageW_ - left_ - page_->rightMargin * kPxPerMm;
+            const double colW = d.columnWidth > 0 ? d.columnWidth : usable / columns;
+            place(l, left_ + column_ * (colW + d.columnGap), curY_);
+            columnRowHeight_ = std::max(columnRowHeight_, l.height);
+            if (++column_ >= columns)
+                flushColumns();
+        } else {
+            place(l, left_, curY_);
+            curY_ += l.height;
+        }
+        resetHostedBy(b);
+        if (b->child)
+            printBand(b->child);
+    }
+
+    void place(const Laid &l, double x, double y)
+    {
+        auto &items = out_.pages.back().items;
+        for (const auto &[index, object] : l.late)
+            late_.push_back(LateText{out_.pages.size() - 1, items.size() + index, object, rows_, line_, lineAll_});
+        for (const auto &it : l.items) {
+            items.push_back(it);
+            items.back().rect.translate(x, y);
+        }
+    }
+
+    // Data
+    int rowCountOf(const CBand *b, const Dataset **ds)
+    {
+        *ds = nullptr;
+        if (b->def->dataSetName.isEmpty())
+            return std::max(b->def->rowCount, 0);
+        *ds = r_.datasets_.value(b->def->dataSetName.toLower());
+        if (!*ds) {
+            problem(QStringLiteral("%1: no data set %2").arg(b->def->name, b->def->dataSetName));
+            return 0;
+        }
+        return (*ds)->rowCount();
+    }
+
+    QVariant groupValue(CBand *g)
+    {
+        if (!g->condition)
+            return {};
+        object_ = g->def->name;
+        try {
+            return evaluate(*g->condition, *this);
+        } catch (const ExpressionError &e) {
+            fail(g->def->name, e.what());
+        }
+    }
+
+    CBand *groupFooterFor(const DataNode &n, size_t level) const
+    {
+        const size_t count = n.groupHeaders.size();
+        const size_t idx = count - 1 - level;
+        return idx < n.groupFooters.size() ? n.groupFooters[idx] : nullptr;
+    }
+
+    void printNode(DataNode &n)
+    {
+        const Dataset *ds = nullptr;
+        const int count = rowCountOf(n.data, &ds);
+        if (count == 0)
+            return;
+        const int savedLine = line_;
+        if (n.header) {
+            printBand(n.header);
+            if (n.header->def->reprintOnNewPage)
+                reprint_.push_back(n.header);
+        }
+        const size_t levels = n.groupHeaders.size();
+        std::vector<QVariant> last(levels);
+        line_ = 0;
+        for (int row = 0; row < count; ++row) {
+            if (ds)
+                rows_[ds] = row;
+            size_t changed = levels;
+            std::vector<QVariant> now(levels);
+            for (size_t g = 0; g < levels; ++g)
+                now[g] = groupValue(n.groupHeaders[g]);
+            for (size_t g = 0; g < levels; ++g) {
+                if (row == 0 || now[g] != last[g]) {
+                    changed = g;
+                    break;
+                }
+            }
+            if (row > 0 && changed < levels) {
+                rows_[ds] = row - 1;
+                closeGroups(n, changed);
+                rows_[ds] = row;
+            }
+            for (size_t g = changed; g < levels; ++g) {
+                printBand(n.groupHeaders[g]);
+                if (n.groupHeaders[g]->def->reprintOnNewPage)
+                    reprint_.push_back(n.groupHeaders[g]);
+                line_ = 0;
+            }
+            last = now;
+            ++line_;
+            ++lineAll_;
+            printBand(n.data, true);
+            accumulate(n.data);
+            for (auto &detail : n.details) {
+                const int keepLine = line_;
+                printNode(*detail);
+                line_ = keepLine;
+            }
+        }
+        closeGroups(n, 0);
+        flushColumns();
+        if (n.header && n.header->def->reprintOnNewPage)
+            std::erase(reprint_, n.header);
+        if (n.footer)
+            printBand(n.footer);
+        line_ = savedLine;
+    }
+
+    void closeGroups(DataNode &n, size_t downTo)
+    {
+        for (size_t g = n.groupHeaders.size(); g-- > downTo;) {
+            if (n.groupHeaders[g]->def->reprintOnNewPage)
+                std::erase(reprint_, n.groupHeaders[g]);
+            if (CBand *f = groupFooterFor(n, g))
+                printBand(f);
+        }
+    }
+
+    // Objects
+    QString memoText(const CObject &o)
+    {
+        const ObjectDef &d = *o.def;
+        FormatSettings fs = r_.format_;
+        if (!d.displayFormat.decimalSeparator.isNull())
+            fs.decimalSeparator = d.displayFormat.decimalSeparator;
+        QString s;
+        for (const auto &p : o.parts) {
+            if (!p.expr) {
+                s += p.literal;
+                continue;
+            }
+            QVariant v;
+            try {
+                v = evaluate(*p.expr, *this);
+                if (d.hideZeros && isNumber(v) && v.toDouble() == 0)
+                    continue;
+                if (!p.formatKind.isNull()) {
+                    s += applyFormat(v, p.formatKind, p.format, fs);
+                } else if (!d.displayFormat.kind.isNull() &&
+                           ((d.displayFormat.kind == QLatin1Char('n') && isNumber(v)) ||
+                            (d.displayFormat.kind == QLatin1Char('d') &&
+                             (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime ||
+                              v.typeId() == QMetaType::QTime)) ||
+                            (d.displayFormat.kind == QLatin1Char('b') && v.typeId() == QMetaType::Bool))) {
+                    s += applyFormat(v, d.displayFormat.kind, d.displayFormat.format, fs);
+                } else {
+                    s += valueToText(v, fs);
+                }
+            } catch (const ExpressionError &e) {
+                fail(d.name, e.what());
+            }
+        }
+        if (d.htmlTags) {
+            static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+            s.remove(tags);
+        }
+        return s;
+    }
+
+    static QSizeF measure(const QString &text, const FontDef &font, double width, bool wrap)
+    {
+        return measureText(text, font, width, wrap);
+    }
+
+    static std::shared_ptr<const ItemStyle> lookOf(CObject &o)
+    {
+        if (o.look)
+            return o.look;
+        const ObjectDef &d = *o.def;
+        auto st = std::make_shared<ItemStyle>();
+        st->frame = d.frame;
+        st->fill = d.fill;
+        if (d.kind == ObjectKind::Line || d.kind == ObjectKind::Shape)
+            st->frame.sides = 15;
+        if (d.kind == ObjectKind::Memo) {
+            st->font = d.font;
+            st->hAlign = static_cast<quint8>(d.hAlign);
+            st->vAlign = static_cast<quint8>(d.vAlign);
+            st->wordWrap = d.wordWrap;
+            st->rotation = static_cast<qint16>(d.rotation);
+            st->gapX = d.gapX;
+            st->gapY = d.gapY;
+        }
+        o.look = st;
+        return o.look;
+    }
+
+    // The human-readable line under a barcode, or the code itself when it cannot be drawn.
+    static std::shared_ptr<const ItemStyle> textLookOf(CObject &o)
+    {
+        if (!o.textLook) {
+            auto st = std::make_shared<ItemStyle>();
+            st->font = o.def->font;
+            st->hAlign = 1;
+            st->wordWrap = false;
+            o.textLook = st;
+        }
+        return o.textLook;
+    }
+
+    void layoutObject(CObject &o, Laid &l, bool stretch, std::vector<std::pair<double, double>> *growth = nullptr)
+    {
+        const ObjectDef &d = *o.def;
+        object_ = d.name;
+        PreparedItem it;
+        it.rect = d.rect;
+        it.look = lookOf(o);
+        double grow = 0;
+        switch (d.kind) {
+        case ObjectKind::Memo: {
+            it.kind = PreparedItem::Text;
+            if (o.usesTotalPages && totalPages_ < 0 && !needSecondPass_)
+                l.late.emplace_back(l.items.size(), &o);
+            it.text = memoText(o);
+            if (d.autoWidth) {
+                const double w = measure(it.text, d.font, 1e6, false).width() + 2 * d.gapX;
+                if (d.hAlign == 2)
+                    it.rect.setLeft(it.rect.right() - w);
+                else if (d.hAlign == 1)
+                    it.rect = QRectF(it.rect.center().x() - w / 2, it.rect.top(), w, it.rect.height());
+                else
+                    it.rect.setWidth(w);
+            }
+            if (stretch && d.stretchMode != 0 && d.rotation == 0) {
+                const double h = measure(it.text, d.font, it.rect.width() - 2 * d.gapX, d.wordWrap).height() + 2 * d.gapY;
+                if (h > it.rect.height() || d.canShrink) {
+                    grow = h - it.rect.height();
+                    it.rect.setHeight(h);
+                }
+            }
+            break;
+        }
+        case ObjectKind::Line:
+            it.kind = PreparedItem::Line;
+            if (!d.diagonal) {
+                // A straight line keeps only its longer extent.
+                if (std::fabs(d.rect.width()) >= std::fabs(d.rect.height()))
+                    it.rect.setHeight(0);
+                else
+                    it.rect.setWidth(0);
+            }
+            break;
+        case ObjectKind::Shape:
+            it.kind = d.shape == 2 ? PreparedItem::Ellipse : PreparedItem::Rect;
+            if (d.shape > 2)
+                problem(QStringLiteral("%1: Shape").arg(d.name));
+            break;
+        case ObjectKind::Picture:
+            layoutPicture(o, it);
+            break;
+        case ObjectKind::Barcode:
+            layoutBarcode(o, it, l);
+            break;
+        }
+        if (growth)
+            growth->push_back({d.rect.bottom(), grow});
+        l.items.push_back(std::move(it));
+    }
+
+    void layoutPicture(CObject &o, PreparedItem &it)
+    {
+        const ObjectDef &d = *o.def;
+        it.kind = PreparedItem::Image;
+        QImage img = r_.pictures_.value(d.name.toLower());
+        if (img.isNull() && !d.dataField.isEmpty()) {
+            const QVariant v = field(d.dataSet, d.dataField);
+            if (v.typeId() == QMetaType::QByteArray)
+                img.loadFromData(v.toByteArray());
+            else if (v.typeId() == QMetaType::QString) // a blob read as one character per byte
+                img.loadFromData(v.toString().toLatin1());
+            else if (v.typeId() == QMetaType::QImage)
+                img = v.value<QImage>();
+        }
+        if (img.isNull() && !o.parts.empty()) {
+            QString path;
+            for (const auto &p : o.parts)
+                path += p.expr ? valueToText(evaluate(*p.expr, *this), r_.format_) : p.literal;
+            img.load(path);
+        }
+        if (img.isNull())
+            img = d.picture;
+        if (img.isNull())
+            return;
+        auto picture = std::make_shared<ItemPicture>();
+        picture->image = img;
+        it.picture = std::move(picture);
+        const QRectF box = d.rect;
+        QSizeF size = img.size() * (96.0 / std::max(1.0, img.dotsPerMeterX() * 0.0254));
+        if (d.stretched) {
+            size = d.keepAspect ? size.scaled(box.size(), Qt::KeepAspectRatio) : box.size();
+        }
+        QPointF at = box.topLeft();
+        if (d.center)
+            at = QPointF(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2);
+        it.rect = QRectF(at, size).intersected(box);
+    }
+
+    void layoutBarcode(CObject &o, PreparedItem &it, Laid &l)
+    {
+        const ObjectDef &d = *o.def;
+        it.kind = PreparedItem::Bars;
+        QString value;
+        try {
+            if (o.barcode)
+                value = valueToText(evaluate(*o.barcode, *this), r_.format_);
+            else
+                value = memoText(o);
+        } catch (const ExpressionError &e) {
+            fail(d.name, e.what());
+        }
+        if (value.trimmed().isEmpty())
+            return;
+        BarcodeBars bars;
+        QString error;
+        if (!encodeBarcode(d.barType, value, bars, error)) {
+            problem(QStringLiteral("%1: %2").arg(d.name, error));
+            it.kind = PreparedItem::Text;
+            it.text = value;
+            it.look = textLookOf(o);
+            return;
+        }
+        // Quiet zones keep the code readable beside neighbouring text.
+        constexpr double quiet = 10;
+        const double textH = d.showText ? measure(bars.text, d.font, 1e6, false).height() : 0;
+        const double scaleX = d.rect.width() / (bars.size.width() + 2 * quiet);
+        const double barsH = std::max(1.0, d.rect.height() - textH);
+        auto picture = std::make_shared<ItemPicture>();
+        for (const auto &b : bars.bars)
+            picture->bars.emplace_back((b.x() + quiet) * scaleX, b.y() * barsH, b.width() * scaleX, b.height() * barsH);
+        it.picture = std::move(picture);
+        if (d.showText) {
+            PreparedItem t;
+            t.kind = PreparedItem::Text;
+            t.rect = QRectF(d.rect.left(), d.rect.bottom() - textH, d.rect.width(), textH);
+            t.text = bars.text;
+            t.look = textLookOf(o);
+            l.items.push_back(std::move(t));
+        }
+    }
+
+    Laid layoutBand(CBand *b)
+    {
+        Laid l;
+        const BandDef &d = *b->def;
+        l.height = d.height;
+        // Objects in the order they stand, so those below a growing memo move down with it.
+        std::vector<CObject *> order;
+        for (auto &o : b->objects) {
+            if (o.def->visible)
+                order.push_back(&o);
+        }
+        std::stable_sort(order.begin(), order.end(),
+                         [](const CObject *x, const CObject *y) { return x->def->rect.top() < y->def->rect.top(); });
+        std::vector<std::pair<double, double>> growth; // original bottom, growth
+        double maxBottom = 0, maxOrigBottom = 0;
+        std::vector<size_t> maxHeightItems;
+        std::vector<std::pair<size_t, int>> docked;
+        for (CObject *o : order) {
+            const size_t firstItem = l.items.size();
+            double shift = 0;
+            if (d.stretched && o->def->shiftAlways) {
+                for (const auto &[bottom, g] : growth) {
+                    if (bottom <= o->def->rect.top() + 0.5)
+                        shift = std::max(shift, g);
+                }
+            }
+            layoutObject(*o, l, d.stretched, &growth);
+            growth.back().second += shift;
+            for (size_t k = firstItem; k < l.items.size(); ++k) {
+                l.items[k].rect.translate(0, shift);
+                maxBottom = std::max(maxBottom, std::max(l.items[k].rect.bottom(), l.items[k].rect.top()));
+            }
+            maxOrigBottom = std::max(maxOrigBottom, o->def->rect.bottom());
+            if (o->def->kind == ObjectKind::Memo && o->def->stretchMode == 2)
+                maxHeightItems.push_back(firstItem);
+            if (o->def->dock != 0)
+                docked.emplace_back(firstItem, o->def->dock);
+        }
+        if (d.stretched)
+            l.height = std::max(d.height, maxBottom + std::max(0.0, d.height - maxOrigBottom));
+        for (size_t k : maxHeightItems)
+            l.items[k].rect.setBottom(l.height);
+        // Docked objects follow the band's width and height.
+        const double width = pageW_ - left_ - page_->rightMargin * kPxPerMm;
+        for (const auto &[index, dock] : docked) {
+            QRectF &r = l.items[index].rect;
+            switch (dock) {
+            case 1:
+                r.moveLeft(0);
+                break;
+            case 2:
+                r.moveRight(width);
+                break;
+            case 3:
+                r.moveLeft((width - r.width()) / 2);
+                break;
+            case 4:
+                r.setLeft(0);
+                r.setRight(width);
+                break;
+            case 5:
+                r.moveBottom(l.height);
+                break;
+            case 6:
+                r = QRectF(0, 0, width, l.height);
+                break;
+            default:
+                break;
+            }
+        }
+        return l;
+    }
+
+    Report &r_;
+    int totalPages_;
+    bool needSecondPass_ = false;
+    int pageOverride_ = 0;
+    std::vector<LateText> late_;
+    // Bands of pages already laid out stay alive for their late texts.
+    std::vector<std::unique_ptr<CBand>> doneBands_;
+    std::vector<std::vector<CObject>> doneFree_;
+    QDateTime now_;
+    QHash<QString, QString> templateVars_;
+    QHash<QString, NodePtr> varCache_;
+    QHash<QString, int> fieldIndex_;
+    QHash<const Dataset *, int> rows_;
+    int depth_ = 0;
+    int line_ = 0, lineAll_ = 0;
+    QString object_;
+    PreparedReport out_;
+
+    const PageDef *page_ = nullptr;
+    std::vector<std::unique_ptr<CBand>> bands_;
+    std::vector<CObject> freeObjects_;
+    std::vector<std::unique_ptr<DataNode>> roots_;
+    std::vector<Accum> accums_;
+    QHash<CBand *, std::vector<int>> dataAccums_;
+    CBand *title_ = nullptr, *summary_ = nullptr, *pageHeader_ = nullptr, *pageFooter_ = nullptr;
+    CBand *columnHeader_ = nullptr, *columnFooter_ = nullptr, *overlay_ = nullptr;
+    std::vector<CBand *> reprint_;
+    double pageW_ = 0, pageH_ = 0, left_ = 0, curY_ = 0, contentTop_ = 0;
+    bool firstPageOfSection_ = true;
+    int column_ = 0;
+    double columnRowHeight_ = 0;
+};
+
+PreparedReport Report::prepare()
+{
+    problems_.clear();
+    try {
+        Engine first(*this, -1);
+        PreparedReport pages = first.run();
+        if (!first.needsSecondPass())
+            return pages;
+        // Page counts are known only once every page is laid out.
+        Engine second(*this, static_cast<int>(pages.pages.size()));
+        return second.run();
+    } catch (const ReportError &) {
+        throw;
+    } catch (const ExpressionError &e) {
+        throw ReportError(e.what());
+    }
+}
+
+} // namespace velmar::reporting

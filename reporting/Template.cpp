@@ -1,0 +1,699 @@
+#include "reporting/Template.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
+
+#include <cstring>
+#include <functional>
+#include <map>
+
+namespace velmar::reporting {
+
+namespace {
+
+// Windows-1251 upper half, for when the platform's converters do not know the code page.
+const char16_t kCp1251[128] = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C,
+    0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0xFFFD, 0x2122, 0x0459, 0x203A,
+    0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7, 0x0401, 0x00A9,
+    0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,
+    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457};
+
+QString decodeLegacy(const QByteArray &bytes, const QByteArray &codec)
+{
+    if (codec.compare("windows-1251", Qt::CaseInsensitive) == 0 || codec.compare("cp1251", Qt::CaseInsensitive) == 0) {
+        QString out;
+        for (const char ch : bytes) {
+            const auto b = static_cast<unsigned char>(ch);
+            if (b < 0x80)
+                out += QLatin1Char(static_cast<char>(b));
+            else if (b < 0xC0)
+                out += QChar(kCp1251[b - 0x80]);
+            else
+                out += QChar(0x0410 + (b - 0xC0));
+        }
+        return out;
+    }
+    QStringDecoder dec(codec.constData());
+    if (dec.isValid())
+        return dec(bytes);
+    return QString::fromLatin1(bytes);
+}
+
+// Length of the valid UTF-8 sequence at `i`, 0 when the byte there starts none.
+int utf8Sequence(const QByteArray &d, qsizetype i)
+{
+    const auto b = static_cast<unsigned char>(d[i]);
+    int len = 0;
+    if (b < 0x80)
+        return 1;
+    if ((b & 0xE0) == 0xC0 && b >= 0xC2)
+        len = 2;
+    else if ((b & 0xF0) == 0xE0)
+        len = 3;
+    else if ((b & 0xF8) == 0xF0 && b <= 0xF4)
+        len = 4;
+    else
+        return 0;
+    if (i + len > d.size())
+        return 0;
+    for (int k = 1; k < len; ++k) {
+        if ((static_cast<unsigned char>(d[i + k]) & 0xC0) != 0x80)
+            return 0;
+    }
+    return len;
+}
+
+// Keeps valid UTF-8 and re-encodes runs of other bytes from the legacy code page.
+QByteArray repairUtf8(const QByteArray &d, const QByteArray &codec)
+{
+    QByteArray out;
+    out.reserve(d.size());
+    QByteArray bad;
+    for (qsizetype i = 0; i < d.size();) {
+        const int len = utf8Sequence(d, i);
+        if (len == 0) {
+            bad += d[i++];
+            continue;
+        }
+        if (!bad.isEmpty()) {
+            out += decodeLegacy(bad, codec).toUtf8();
+            bad.clear();
+        }
+        out.append(d.constData() + i, len);
+        i += len;
+    }
+    if (!bad.isEmpty())
+        out += decodeLegacy(bad, codec).toUtf8();
+    return out;
+}
+
+bool parseBool(const QString &s) { return s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0; }
+
+double parseNumber(const QString &s, bool *ok = nullptr)
+{
+    QString t = s.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    return t.toDouble(ok);
+}
+
+QColor parseColor(const QString &s)
+{
+    bool ok = false;
+    qlonglong v = s.trimmed().toLongLong(&ok);
+    if (!ok)
+        return {};
+    if (v == 0x1FFFFFFF || v == 536870911)
+        return {};
+    if (v < 0 || (v & 0xFF000000) == 0x80000000) {
+        // System colours: the window's background and the button face are light, the rest black.
+        const int index = static_cast<int>(v & 0xFF);
+        if (index == 5)
+            return Qt::white;
+        if (index == 15)
+            return QColor(240, 240, 240);
+        return Qt::black;
+    }
+    const auto u = static_cast<quint32>(v);
+    return QColor(static_cast<int>(u & 0xFF), static_cast<int>((u >> 8) & 0xFF), static_cast<int>((u >> 16) & 0xFF));
+}
+
+BandKind bandKindOf(const QString &cls, bool *isBand)
+{
+    static const std::map<QString, BandKind> kinds = {
+        {QStringLiteral("TfrxReportTitle"), BandKind::ReportTitle},
+        {QStringLiteral("TfrxReportSummary"), BandKind::ReportSummary},
+        {QStringLiteral("TfrxPageHeader"), BandKind::PageHeader},
+        {QStringLiteral("TfrxPageFooter"), BandKind::PageFooter},
+        {QStringLiteral("TfrxColumnHeader"), BandKind::ColumnHeader},
+        {QStringLiteral("TfrxColumnFooter"), BandKind::ColumnFooter},
+        {QStringLiteral("TfrxHeader"), BandKind::Header},
+        {QStringLiteral("TfrxFooter"), BandKind::Footer},
+        {QStringLiteral("TfrxMasterData"), BandKind::MasterData},
+        {QStringLiteral("TfrxDetailData"), BandKind::DetailData},
+        {QStringLiteral("TfrxSubdetailData"), BandKind::SubdetailData},
+        {QStringLiteral("TfrxDataBand4"), BandKind::SubdetailData},
+        {QStringLiteral("TfrxDataBand5"), BandKind::SubdetailData},
+        {QStringLiteral("TfrxDataBand6"), BandKind::SubdetailData},
+        {QStringLiteral("TfrxGroupHeader"), BandKind::GroupHeader},
+        {QStringLiteral("TfrxGroupFooter"), BandKind::GroupFooter},
+        {QStringLiteral("TfrxChild"), BandKind::Child},
+        {QStringLiteral("TfrxOverlay"), BandKind::Overlay},
+    };
+    const auto it = kinds.find(cls);
+    *isBand = it != kinds.end();
+    return *isBand ? it->second : BandKind::MasterData;
+}
+
+// Attributes no page, band or object needs: designer state, names of components, hints.
+const QSet<QString> &harmless()
+{
+    static const QSet<QString> s = {
+        QStringLiteral("Name"), QStringLiteral("Left"), QStringLiteral("Top"), QStringLiteral("Width"),
+        QStringLiteral("Height"), QStringLiteral("DataSet"), QStringLiteral("Font.Charset"),
+        QStringLiteral("ParentFont"), QStringLiteral("Restrictions"), QStringLiteral("Tag"), QStringLiteral("TagStr"),
+        QStringLiteral("ShowHint"), QStringLiteral("Hint"), QStringLiteral("IndexTag"),
+        QStringLiteral("AllowVectorExport"), QStringLiteral("Description"), QStringLiteral("Frame.DropShadow"),
+        QStringLiteral("Frame.ShadowWidth"), QStringLiteral("Frame.ShadowColor"), QStringLiteral("BrushStyle"),
+        QStringLiteral("FillType"), QStringLiteral("Fill.ForeColor"), QStringLiteral("Fill.Style"),
+        QStringLiteral("Style"), QStringLiteral("WordBreak"), QStringLiteral("Clipped"), QStringLiteral("Printable"),
+        QStringLiteral("CharSpacing"), QStringLiteral("ParagraphGap"), QStringLiteral("Font.Quality"),
+        QStringLiteral("HightQuality"), QStringLiteral("Transparent"), QStringLiteral("TransparentColor"),
+        QStringLiteral("Zoom"), QStringLiteral("WideBarRatio"), QStringLiteral("Text"), QStringLiteral("DataField"),
+        QStringLiteral("DataSetName"), QStringLiteral("ShiftMode"), QStringLiteral("GroupIndex"),
+        QStringLiteral("DrillDown"), QStringLiteral("OutlineText"), QStringLiteral("AllowSplit"),
+        QStringLiteral("KeepHeader"), QStringLiteral("KeepFooter"), QStringLiteral("Frame.Typ"),
+        QStringLiteral("Frame.Width"), QStringLiteral("Frame.Color"), QStringLiteral("Frame.Style"),
+        QStringLiteral("Font.Name"), QStringLiteral("Font.Height"), QStringLiteral("Font.Style"),
+        QStringLiteral("Font.Color"), QStringLiteral("Color"), QStringLiteral("Fill.BackColor"),
+        QStringLiteral("Visible"), QStringLiteral("Align"), QStringLiteral("Cursor"), QStringLiteral("Editable"),
+        QStringLiteral("Duplicates"), QStringLiteral("SuppressRepeated"), QStringLiteral("Underlines"),
+        QStringLiteral("UseDefaultCharset"), QStringLiteral("Frame.LeftLine.Color"),
+        QStringLiteral("Frame.TopLine.Color"), QStringLiteral("Frame.RightLine.Color"),
+        QStringLiteral("Frame.BottomLine.Color"), QStringLiteral("Frame.LeftLine.Width"),
+        QStringLiteral("Frame.TopLine.Width"), QStringLiteral("Frame.RightLine.Width"),
+        QStringLiteral("Frame.BottomLine.Width"), QStringLiteral("LargeDesignHeight"), QStringLiteral("HGuides.Text"),
+        QStringLiteral("VGuides.Text"), QStringLiteral("PaperSize"), QStringLiteral("Frame.Typ"),
+        QStringLiteral("MirrorMode"), QStringLiteral("Duplex"), QStringLiteral("Bin"), QStringLiteral("BinOtherPages"),
+        QStringLiteral("PrintIfEmpty"), QStringLiteral("ResetPageNumbers"), QStringLiteral("Stretched"),
+        QStringLiteral("FirstRowStartsNewColumn"), QStringLiteral("LineSpacing"), QStringLiteral("GapX"),
+        QStringLiteral("GapY"), QStringLiteral("Formats"),
+    };
+    return s;
+}
+
+class Reader {
+public:
+    Reader(Template &t, const ReadOptions &o) : t_(t), opt_(o) {}
+
+    void unsupported(const QString &what)
+    {
+        if (!t_.unsupported.contains(what))
+            t_.unsupported << what;
+    }
+
+    // Lists attributes that neither the reader knows nor are harmless, and any event handler.
+    void listUnknown(const QString &object, const QXmlStreamAttributes &attrs, const QSet<QString> &known)
+    {
+        for (const auto &a : attrs) {
+            const QString n = a.name().toString();
+            if (known.contains(n) || harmless().contains(n))
+                continue;
+            if (n.startsWith(QLatin1String("On")))
+                unsupported(QStringLiteral("%1: %2 (script)").arg(object, n));
+            else
+                unsupported(QStringLiteral("%1: %2").arg(object, n));
+        }
+    }
+
+    static QString attr(const QXmlStreamAttributes &a, const char *name, const QString &def = {})
+    {
+        const auto v = a.value(QLatin1String(name));
+        return v.isNull() ? def : v.toString();
+    }
+    static double num(const QXmlStreamAttributes &a, const char *name, double def)
+    {
+        const auto v = a.value(QLatin1String(name));
+        if (v.isNull())
+            return def;
+        bool ok = false;
+        const double d = parseNumber(v.toString(), &ok);
+        return ok ? d : def;
+    }
+    static bool flag(const QXmlStreamAttributes &a, const char *name, bool def)
+    {
+        const auto v = a.value(QLatin1String(name));
+        return v.isNull() ? def : parseBool(v.toString());
+    }
+
+    static FontDef font(const QXmlStreamAttributes &a, FontDef f)
+    {
+        f.family = attr(a, "Font.Name", f.family);
+        if (a.hasAttribute(QLatin1String("Font.Height")))
+            f.sizePt = -num(a, "Font.Height", -13) * 72.0 / 96.0;
+        if (a.hasAttribute(QLatin1String("Font.Size")))
+            f.sizePt = num(a, "Font.Size", 10);
+        f.style = static_cast<int>(num(a, "Font.Style", f.style));
+        if (a.hasAttribute(QLatin1String("Font.Color")))
+            f.color = parseColor(attr(a, "Font.Color"));
+        if (!f.color.isValid())
+            f.color = Qt::black;
+        return f;
+    }
+
+    static FrameDef frame(const QXmlStreamAttributes &a)
+    {
+        FrameDef f;
+        f.sides = static_cast<int>(num(a, "Frame.Typ", 0));
+        f.width = num(a, "Frame.Width", 1);
+        if (a.hasAttribute(QLatin1String("Frame.Color")))
+            f.color = parseColor(attr(a, "Frame.Color"));
+        const QString st = attr(a, "Frame.Style");
+        if (st == QLatin1String("fsDash"))
+            f.style = Qt::DashLine;
+        else if (st == QLatin1String("fsDot"))
+            f.style = Qt::DotLine;
+        else if (st == QLatin1String("fsDashDot"))
+            f.style = Qt::DashDotLine;
+        else if (st == QLatin1String("fsDashDotDot"))
+            f.style = Qt::DashDotDotLine;
+        else if (st == QLatin1String("fsDouble"))
+            f.dbl = true;
+        return f;
+    }
+
+    ObjectDef object(const QString &cls, const QXmlStreamAttributes &a, const FontDef &parentFont, bool *ok)
+    {
+        ObjectDef o;
+        *ok = true;
+        o.name = attr(a, "Name", cls);
+        o.rect = QRectF(num(a, "Left", 0), num(a, "Top", 0), num(a, "Width", 0), num(a, "Height", 0));
+        o.visible = flag(a, "Visible", true);
+        o.frame = frame(a);
+        o.fill = parseColor(attr(a, "Fill.BackColor", attr(a, "Color", QStringLiteral("536870911"))));
+        static const QStringList docks = {QStringLiteral("baNone"),  QStringLiteral("baLeft"),
+                                          QStringLiteral("baRight"), QStringLiteral("baCenter"),
+                                          QStringLiteral("baWidth"), QStringLiteral("baBottom"),
+                                          QStringLiteral("baClient")};
+        o.dock = std::max<int>(0, static_cast<int>(docks.indexOf(attr(a, "Align", QStringLiteral("baNone")))));
+        o.font = font(a, parentFont);
+        QSet<QString> known;
+        if (cls == QLatin1String("TfrxMemoView") || cls == QLatin1String("TfrxSysMemoView")) {
+            o.kind = ObjectKind::Memo;
+            o.text = attr(a, "Text");
+            o.text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+            // A memo bound to a field with no text prints the field.
+            if (o.text.isEmpty() && a.hasAttribute(QLatin1String("DataField")))
+                o.text = QStringLiteral("[%1.\"%2\"]").arg(attr(a, "DataSetName"), attr(a, "DataField"));
+            const QString h = attr(a, "HAlign", QStringLiteral("haLeft"));
+            o.hAlign = h == QLatin1String("haCenter") ? 1 : h == QLatin1String("haRight") ? 2 : h == QLatin1String("haBlock") ? 3 : 0;
+            const QString v = attr(a, "VAlign", QStringLiteral("vaTop"));
+            o.vAlign = v == QLatin1String("vaCenter") ? 1 : v == QLatin1String("vaBottom") ? 2 : 0;
+            o.wordWrap = flag(a, "WordWrap", true);
+            o.autoWidth = flag(a, "AutoWidth", false);
+            o.rotation = static_cast<int>(num(a, "Rotation", 0));
+            o.gapX = num(a, "GapX", 2);
+            o.gapY = num(a, "GapY", 1);
+            o.lineSpacing = num(a, "LineSpacing", 2);
+            const QString sm = attr(a, "StretchMode");
+            o.stretchMode = sm == QLatin1String("smActualHeight") ? 1 : sm == QLatin1String("smMaxHeight") ? 2 : 0;
+            o.shiftAlways = attr(a, "ShiftMode", QStringLiteral("smAlways")) == QLatin1String("smAlways");
+            o.canShrink = flag(a, "CanShrink", false);
+            o.hideZeros = flag(a, "HideZeros", false);
+            o.allowExpressions = flag(a, "AllowExpressions", true);
+            const QString delims = attr(a, "ExpressionDelimiters", QStringLiteral("[,]"));
+            const auto comma = delims.indexOf(QLatin1Char(','));
+            if (comma > 0) {
+                o.openDelimiter = delims.left(comma);
+                o.closeDelimiter = delims.mid(comma + 1);
+            }
+            o.htmlTags = flag(a, "AllowHTMLTags", false);
+            const QString kind = attr(a, "DisplayFormat.Kind", QStringLiteral("fkText"));
+            o.displayFormat.kind = kind == QLatin1String("fkNumeric")    ? QLatin1Char('n')
+                                   : kind == QLatin1String("fkDateTime") ? QLatin1Char('d')
+                                   : kind == QLatin1String("fkBoolean")  ? QLatin1Char('b')
+                                                                         : QChar();
+            o.displayFormat.format = attr(a, "DisplayFormat.FormatStr");
+            const QString ds = attr(a, "DisplayFormat.DecimalSeparator");
+            if (!ds.isEmpty())
+                o.displayFormat.decimalSeparator = ds.front();
+            known = {QStringLiteral("HAlign"), QStringLiteral("VAlign"), QStringLiteral("WordWrap"),
+                     QStringLiteral("AutoWidth"), QStringLiteral("Rotation"), QStringLiteral("StretchMode"),
+                     QStringLiteral("CanShrink"), QStringLiteral("HideZeros"), QStringLiteral("AllowExpressions"),
+                     QStringLiteral("ExpressionDelimiters"), QStringLiteral("AllowHTMLTags"),
+                     QStringLiteral("DisplayFormat.Kind"), QStringLiteral("DisplayFormat.FormatStr"),
+                     QStringLiteral("DisplayFormat.DecimalSeparator"),
+                     QStringLiteral("DisplayFormat.ThousandSeparator")};
+        } else if (cls == QLatin1String("TfrxLineView")) {
+            o.kind = ObjectKind::Line;
+            o.diagonal = flag(a, "Diagonal", false);
+            known = {QStringLiteral("Diagonal")};
+        } else if (cls == QLatin1String("TfrxShapeView")) {
+            o.kind = ObjectKind::Shape;
+            static const QStringList shapes = {QStringLiteral("skRectangle"), QStringLiteral("skRoundRectangle"),
+                                               QStringLiteral("skEllipse"),   QStringLiteral("skTriangle"),
+                                               QStringLiteral("skDiamond"),   QStringLiteral("skDiagonal1"),
+                                               QStringLiteral("skDiagonal2")};
+            o.shape = std::max<int>(0, static_cast<int>(shapes.indexOf(attr(a, "Shape", QStringLiteral("skRectangle")))));
+            known = {QStringLiteral("Shape"), QStringLiteral("Curve")};
+        } else if (cls == QLatin1String("TfrxPictureView")) {
+            o.kind = ObjectKind::Picture;
+            o.center = flag(a, "Center", false);
+            o.stretched = flag(a, "Stretched", true);
+            o.keepAspect = flag(a, "KeepAspectRatio", true);
+            o.dataSet = attr(a, "DataSetName");
+            o.dataField = attr(a, "DataField");
+            o.fileLink = attr(a, "FileLink");
+            const QString pd = attr(a, "Picture.PropData");
+            if (!pd.isEmpty()) {
+                o.picture = decodePropPicture(QByteArray::fromHex(pd.toLatin1()));
+                if (o.picture.isNull())
+                    unsupported(QStringLiteral("%1: Picture.PropData (picture kind)").arg(o.name));
+            }
+            known = {QStringLiteral("Center"), QStringLiteral("KeepAspectRatio"), QStringLiteral("FileLink"),
+                     QStringLiteral("Picture.PropData")};
+        } else if (cls == QLatin1String("TfrxBarCodeView")) {
+            o.kind = ObjectKind::Barcode;
+            o.barType = attr(a, "BarType", QStringLiteral("bcCode39"));
+            o.expression = attr(a, "Expression");
+            if (o.expression.isEmpty() && a.hasAttribute(QLatin1String("DataField")))
+                o.expression = QStringLiteral("<%1.\"%2\">").arg(attr(a, "DataSetName"), attr(a, "DataField"));
+            o.text = attr(a, "Text");
+            o.showText = flag(a, "ShowText", true);
+            o.checksum = flag(a, "CalcCheckSum", true);
+            o.rotation = static_cast<int>(num(a, "Rotation", 0));
+            known = {QStringLiteral("BarType"), QStringLiteral("Expression"), QStringLiteral("ShowText"),
+                     QStringLiteral("CalcCheckSum"), QStringLiteral("Rotation")};
+        } else {
+            *ok = false;
+            unsupported(QStringLiteral("%1: object %2").arg(o.name, cls));
+            return o;
+        }
+        listUnknown(o.name, a, known);
+        return o;
+    }
+
+    static QImage decodePropPicture(const QByteArray &prop)
+    {
+        // 04 'Data' 0A <uint32 length> <picture stream>
+        if (prop.size() < 10 || static_cast<unsigned char>(prop[0]) != 4 || prop.mid(1, 4) != "Data" ||
+            static_cast<unsigned char>(prop[5]) != 0x0A)
+            return {};
+        quint32 len = 0;
+        std::memcpy(&len, prop.constData() + 6, 4);
+        return decodeDelphiPicture(prop.mid(10, len));
+    }
+
+    // Reads children until the end of the current element, handing each start element to `f`.
+    void children(QXmlStreamReader &x, const std::function<void(QXmlStreamReader &)> &f)
+    {
+        while (x.readNextStartElement())
+            f(x);
+    }
+
+    BandDef band(QXmlStreamReader &x, BandKind kind, const FontDef &pageFont)
+    {
+        const auto a = x.attributes();
+        BandDef b;
+        b.kind = kind;
+        b.name = attr(a, "Name");
+        b.top = num(a, "Top", 0);
+        b.height = num(a, "Height", 0);
+        b.dataSetName = attr(a, "DataSetName");
+        b.condition = attr(a, "Condition");
+        b.filter = attr(a, "Filter");
+        b.childName = attr(a, "Child");
+        b.rowCount = static_cast<int>(num(a, "RowCount", 0));
+        b.visible = flag(a, "Visible", true);
+        b.stretched = flag(a, "Stretched", false);
+        b.startNewPage = flag(a, "StartNewPage", false);
+        b.keepTogether = flag(a, "KeepTogether", false);
+        b.keepChild = flag(a, "KeepChild", false);
+        b.printOnFirstPage = flag(a, "PrintOnFirstPage", true);
+        b.printOnLastPage = flag(a, "PrintOnLastPage", true);
+        b.reprintOnNewPage = flag(a, "ReprintOnNewPage", false);
+        b.printIfDetailEmpty = flag(a, "PrintIfDetailEmpty", false);
+        b.printChildIfInvisible = flag(a, "PrintChildIfInvisible", false);
+        b.columns = static_cast<int>(num(a, "Columns", 0));
+        b.columnWidth = num(a, "ColumnWidth", 0);
+        b.columnGap = num(a, "ColumnGap", 0);
+        if (!b.filter.isEmpty())
+            unsupported(QStringLiteral("%1: Filter").arg(b.name));
+        listUnknown(b.name, a,
+                    {QStringLiteral("Condition"), QStringLiteral("Filter"), QStringLiteral("Child"),
+                     QStringLiteral("RowCount"), QStringLiteral("StartNewPage"), QStringLiteral("KeepTogether"),
+                     QStringLiteral("KeepChild"), QStringLiteral("PrintOnFirstPage"), QStringLiteral("PrintOnLastPage"),
+                     QStringLiteral("ReprintOnNewPage"), QStringLiteral("PrintIfDetailEmpty"),
+                     QStringLiteral("PrintChildIfInvisible"), QStringLiteral("Columns"), QStringLiteral("ColumnWidth"),
+                     QStringLiteral("ColumnGap")});
+        const FontDef bandFont = font(a, pageFont);
+        children(x, [&](QXmlStreamReader &c) {
+            bool ok = false;
+            auto o = object(c.name().toString(), c.attributes(), bandFont, &ok);
+            if (ok)
+                b.objects.push_back(std::move(o));
+            c.skipCurrentElement();
+        });
+        return b;
+    }
+
+    void page(QXmlStreamReader &x)
+    {
+        const auto a = x.attributes();
+        PageDef p;
+        p.name = attr(a, "Name");
+        p.landscape = attr(a, "Orientation") == QLatin1String("poLandscape");
+        p.paperWidth = num(a, "PaperWidth", p.landscape ? 297 : 210);
+        p.paperHeight = num(a, "PaperHeight", p.landscape ? 210 : 297);
+        p.leftMargin = num(a, "LeftMargin", 10);
+        p.rightMargin = num(a, "RightMargin", 10);
+        p.topMargin = num(a, "TopMargin", 10);
+        p.bottomMargin = num(a, "BottomMargin", 10);
+        p.endlessHeight = flag(a, "EndlessHeight", false);
+        p.titleBeforeHeader = flag(a, "TitleBeforeHeader", true);
+        p.printIfEmpty = flag(a, "PrintIfEmpty", true);
+        p.font = font(a, FontDef{});
+        if (num(a, "Columns", 1) > 1)
+            unsupported(QStringLiteral("%1: Columns").arg(p.name));
+        if (a.hasAttribute(QLatin1String("DataSetName")))
+            unsupported(QStringLiteral("%1: DataSetName").arg(p.name));
+        listUnknown(p.name, a,
+                    {QStringLiteral("Orientation"), QStringLiteral("PaperWidth"), QStringLiteral("PaperHeight"),
+                     QStringLiteral("LeftMargin"), QStringLiteral("RightMargin"), QStringLiteral("TopMargin"),
+                     QStringLiteral("BottomMargin"), QStringLiteral("EndlessHeight"), QStringLiteral("TitleBeforeHeader"),
+                     QStringLiteral("Columns"), QStringLiteral("ColumnWidth"), QStringLiteral("ColumnPositions.Text"),
+                     QStringLiteral("EndlessWidth")});
+        children(x, [&](QXmlStreamReader &c) {
+            const QString cls = c.name().toString();
+            bool isBand = false;
+            const BandKind kind = bandKindOf(cls, &isBand);
+            if (isBand) {
+                p.bands.push_back(band(c, kind, p.font));
+                return;
+            }
+            bool ok = false;
+            auto o = object(cls, c.attributes(), p.font, &ok);
+            if (ok)
+                p.freeObjects.push_back(std::move(o));
+            c.skipCurrentElement();
+        });
+        // The file keeps bands in the order they were made; they print in the order they stand.
+        std::stable_sort(p.bands.begin(), p.bands.end(), [](const BandDef &l, const BandDef &r) { return l.top < r.top; });
+        t_.pages.push_back(std::move(p));
+    }
+
+    void items(QXmlStreamReader &x, const std::function<void(const QXmlStreamAttributes &)> &f)
+    {
+        children(x, [&](QXmlStreamReader &c) {
+            f(c.attributes());
+            c.skipCurrentElement();
+        });
+    }
+
+    void addVariable(const QString &name, const QString &value)
+    {
+        // A name starting with a blank is a category heading.
+        if (name.isEmpty() || name.startsWith(QLatin1Char(' ')))
+            return;
+        t_.variables.push_back(VariableDef{name, value});
+    }
+
+    // The older files keep data sets and variables in a binary property stream.
+    void propData(const QByteArray &blob)
+    {
+        qsizetype i = 0;
+        auto byte = [&]() -> int {
+            if (i >= blob.size())
+                throw TemplateError("the root PropData ends too early");
+            return static_cast<unsigned char>(blob[i++]);
+        };
+        auto u32 = [&]() -> quint32 {
+            if (i + 4 > blob.size())
+                throw TemplateError("the root PropData ends too early");
+            quint32 v = 0;
+            std::memcpy(&v, blob.constData() + i, 4);
+            i += 4;
+            return v;
+        };
+        auto bytes = [&](qsizetype n) {
+            if (n < 0 || i + n > blob.size())
+                throw TemplateError("the root PropData ends too early");
+            const QByteArray b = blob.mid(i, n);
+            i += n;
+            return b;
+        };
+        std::function<QVariant()> value = [&]() -> QVariant {
+            const int type = byte();
+            switch (type) {
+            case 0x01: { // list
+                QVariantList list;
+                while (i < blob.size() && blob[i] != 0)
+                    list << value();
+                byte();
+                return list;
+            }
+            case 0x02:
+                return static_cast<qint8>(byte());
+            case 0x03: {
+                const QByteArray b = bytes(2);
+                qint16 v = 0;
+                std::memcpy(&v, b.constData(), 2);
+                return v;
+            }
+            case 0x04:
+                return static_cast<qint32>(u32());
+            case 0x05:
+                bytes(10);
+                return {};
+            case 0x06:
+            case 0x07:
+                return QString(repairUtf8(bytes(byte()), opt_.legacyCodec));
+            case 0x08:
+                return false;
+            case 0x09:
+                return true;
+            case 0x0A:
+                return bytes(u32());
+            case 0x0C:
+            case 0x14:
+                return QString(repairUtf8(bytes(u32()), opt_.legacyCodec));
+            case 0x12:
+                return QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes(qsizetype(u32()) * 2).constData()));
+            case 0x13:
+                bytes(8);
+                return {};
+            case 0x0D:
+            case 0x00:
+                return {};
+            default:
+                throw TemplateError("the root PropData holds a value of an unknown kind");
+            }
+        };
+        static const QRegularExpression pair(QStringLiteral(R"re((\w+)="([^"]*)")re"));
+        while (i < blob.size()) {
+            const int len = byte();
+            if (len == 0)
+                break;
+            const QString name = QString::fromLatin1(bytes(len));
+            const QVariant v = value();
+            if (name != QLatin1String("Datasets") && name != QLatin1String("Variables"))
+                continue;
+            for (const auto &item : v.toList()) {
+                QHash<QString, QString> attrs;
+                for (auto it = pair.globalMatch(item.toString()); it.hasNext();) {
+                    const auto m = it.next();
+                    attrs.insert(m.captured(1), m.captured(2));
+                }
+                if (name == QLatin1String("Datasets"))
+                    t_.datasets << attrs.value(QStringLiteral("DataSetName"));
+                else
+                    addVariable(attrs.value(QStringLiteral("Name")), attrs.value(QStringLiteral("Value")));
+            }
+        }
+    }
+
+    void root(QXmlStreamReader &x)
+    {
+        const auto a = x.attributes();
+        if (x.name() == QLatin1String("inherited"))
+            unsupported(QStringLiteral("report: inherited from %1").arg(attr(a, "ParentReport")));
+        t_.doublePass = flag(a, "EngineOptions.DoublePass", false);
+        QString script = attr(a, "ScriptText.Text");
+        script.remove(QLatin1Char('\r')).remove(QLatin1Char('\n')).remove(QLatin1Char(' '));
+        if (!script.isEmpty() && script != QLatin1String("beginend."))
+            unsupported(QStringLiteral("report: script"));
+        if (const QString pd = attr(a, "PropData"); !pd.isEmpty())
+            propData(QByteArray::fromHex(pd.toLatin1()));
+        children(x, [&](QXmlStreamReader &c) {
+            const QString cls = c.name().toString();
+            if (cls == QLatin1String("TfrxReportPage")) {
+                page(c);
+            } else if (cls == QLatin1String("Datasets")) {
+                items(c, [&](const QXmlStreamAttributes &ia) { t_.datasets << attr(ia, "DataSetName"); });
+            } else if (cls == QLatin1String("Variables")) {
+                items(c, [&](const QXmlStreamAttributes &ia) { addVariable(attr(ia, "Name"), attr(ia, "Value")); });
+            } else if (cls == QLatin1String("TfrxDataPage")) {
+                children(c, [&](QXmlStreamReader &d) {
+                    unsupported(QStringLiteral("%1: data component %2").arg(attr(d.attributes(), "Name"), d.name().toString()));
+                    d.skipCurrentElement();
+                });
+            } else {
+                if (cls != QLatin1String("Styles"))
+                    unsupported(QStringLiteral("%1: %2").arg(attr(c.attributes(), "Name", cls), cls));
+                c.skipCurrentElement();
+            }
+        });
+    }
+
+private:
+    Template &t_;
+    const ReadOptions &opt_;
+};
+
+} // namespace
+
+QImage decodeDelphiPicture(const QByteArray &stream)
+{
+    if (stream.isEmpty())
+        return {};
+    const int nameLen = static_cast<unsigned char>(stream[0]);
+    const QByteArray cls = stream.mid(1, nameLen);
+    QByteArray data = stream.mid(1 + nameLen);
+    if ((cls == "TBitmap" || cls == "TJPEGImage") && data.size() >= 4)
+        data = data.mid(4);
+    QImage img;
+    img.loadFromData(data);
+    return img;
+}
+
+Template readTemplate(const QByteArray &raw, const ReadOptions &options)
+{
+    QByteArray data = raw;
+    if (data.startsWith("\xEF\xBB\xBF"))
+        data.remove(0, 3);
+    qsizetype start = 0;
+    while (start < data.size() && std::isspace(static_cast<unsigned char>(data[start])))
+        ++start;
+    if (start >= data.size() || data[start] != '<')
+        throw TemplateError("not a report template: the file does not start with XML");
+    data = repairUtf8(data.mid(start), options.legacyCodec);
+    // Text after the root's end (a designer's settings dump) is not part of the report.
+    for (const char *end : {"</TfrxReport>", "</inherited>"}) {
+        const auto pos = data.lastIndexOf(end);
+        if (pos >= 0) {
+            data.truncate(pos + static_cast<qsizetype>(std::strlen(end)));
+            break;
+        }
+    }
+    Template t;
+    Reader reader(t, options);
+    QXmlStreamReader x(data);
+    if (!x.readNextStartElement())
+        throw TemplateError(QStringLiteral("not a report template: %1").arg(x.errorString()).toStdString());
+    if (x.name() != QLatin1String("TfrxReport") && x.name() != QLatin1String("inherited"))
+        throw TemplateError(QStringLiteral("not a report template: the root element is %1").arg(x.name()).toStdString());
+    reader.root(x);
+    if (x.hasError())
+        throw TemplateError(QStringLiteral("the template is damaged at line %1: %2")
+                                .arg(x.lineNumber())
+                                .arg(x.errorString())
+                                .toStdString());
+    if (t.pages.empty())
+        throw TemplateError("the template has no report page");
+    return t;
+}
+
+Template loadTemplate(const QString &path, const ReadOptions &options)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw TemplateError(QStringLiteral("cannot open %1: %2").arg(path, f.errorString()).toStdString());
+    return readTemplate(f.readAll(), options);
+}
+
+} // namespace velmar::reporting

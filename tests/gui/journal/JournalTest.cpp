@@ -1,0 +1,610 @@
+// The journal, the payments dialog and the cash desk panel on a private shop:
+// what the user sees in the list and what the database holds afterwards.
+#include "client/core/Main.h"
+#include "client/journal/Journal.h"
+#include "client/journal/Payments.h"
+#include "tests/gui/references/WindowFixture.h"
+#include "widgets/DataGrid.h"
+#include "widgets/ListModel.h"
+#include "widgets/NumericEdit.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace velmar;
+using namespace velmar::client;
+using namespace velmar::test;
+using db::Money;
+using widgets::Button;
+using Kind = widgets::ScriptedDialogs::Kind;
+
+namespace {
+
+Money M(const char *text)
+{
+    return *Money::parse(QString::fromLatin1(text));
+}
+
+class Journal : public WindowTest {
+protected:
+    Journal() { login = QStringLiteral("W_JOURNAL"); }
+
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        session->DBParam.ViewOtherUser = true;
+        session->DBParam.PayNoncash = true;
+        session->DBParam.GiveNonCash = true;
+        fill([this](storedb::StoreCalls &c) {
+            storedb::PersonCard card;
+            card.shortName = QStringLiteral("Альфа");
+            supplier = c.addPerson(storedb::kSuppliers, card);
+            card.shortName = QStringLiteral("Борисов");
+            buyer = c.addPerson(storedb::kBuyers, card);
+            card.shortName = QStringLiteral("Васильев");
+            otherBuyer = c.addPerson(storedb::kBuyers, card);
+            storedb::GoodsCard goods;
+            goods.group = c.addGroup(0, QStringLiteral("Товары"));
+            goods.name = QStringLiteral("Чайник");
+            goods.unit = c.addUnit(QStringLiteral("шт."));
+            item = c.addGoods(goods);
+            desk = c.addCashdesk(QStringLiteral("Главная"), QString());
+            const qint64 supply = c.newDocument(storedb::kSupply, userId);
+            c.addPosition(supply, storedb::kSupply, item, 100, M("10"), M("0"), M("15"), 0);
+            c.execDocument(supply, supplier, userId);
+            lot = c.lots(1, item).at(0).id;
+        });
+    }
+
+    // A sale of `amount` at 15 by `user`, executed unless `execute` is false.
+    qint64 sale(int settlement, double amount, int person, int user = 0, bool execute = true)
+    {
+        qint64 id = 0;
+        fill([&](storedb::StoreCalls &c) {
+            const int owner = user ? user : userId;
+            id = c.newDocument(storedb::kSale, owner);
+            c.editTitle(4, id, QDate::currentDate(), 0, QString(), 0, settlement);
+            c.addPosition(id, storedb::kSale, item, amount, M("10"), M("0"), M("15"), lot);
+            if (execute)
+                c.execDocument(id, person, owner);
+        });
+        return id;
+    }
+
+    // Signs the session in again as another shop user with these rights.
+    int signIn(const QString &userLogin, bool viewOthers, int cashdesk)
+    {
+        ShopUser u;
+        u.login = userLogin;
+        u.password = userLogin.toLower() + QStringLiteral("_pw");
+        u.lastName = QStringLiteral("Продавцова");
+        u.name = QStringLiteral("Анна");
+        u.cashdesk = cashdesk;
+        u.rights = allRights();
+        for (auto &[key, value] : u.rights)
+            if (key == QLatin1String("chkViewOtherUser"))
+                value = viewOthers ? QStringLiteral("1") : QStringLiteral("0");
+        const int id = createShopUser(path, u);
+        db::Database &db = session->database();
+        db.disconnect();
+        db.setParams({QStringLiteral("user_name=") + u.login, QStringLiteral("password=") + u.password,
+                      QStringLiteral("lc_ctype=WIN1251"), QStringLiteral("sql_role_name=RUSER")});
+        db.connect();
+        session->DBParam.UserID = id;
+        session->DBParam.UserLogin = u.login;
+        session->DBParam.ViewOtherUser = viewOthers;
+        session->DBParam.CashdeskID = cashdesk;
+        session->DBParam.CashdeskName = cashdesk ? QStringLiteral("Главная") : QString();
+        return id;
+    }
+
+    void open(std::int8_t method = 0, std::int32_t value = 0, QWidget *main = nullptr)
+    {
+        window = std::make_unique<TfrmJournal>(*session, main);
+        TJournalParam p;
+        p.StartDate = p.EndDate = QDate::currentDate();
+        p.FilterMethod = method;
+        p.FilterValue = value;
+        window->SetJournalParam(p);
+    }
+
+    int rows() const { return window->cdsJournal->rowCount(); }
+    db::Value cell(int row, const char *field) const
+    {
+        return window->cdsJournal->value(row, QString::fromLatin1(field));
+    }
+    int rowOf(qint64 id) const { return window->cdsJournal->find(QStringLiteral("VID"), id); }
+    QList<qint64> ids() const
+    {
+        QList<qint64> list;
+        for (int r = 0; r < rows(); ++r)
+            list << cell(r, "VID").toInt64();
+        return list;
+    }
+    // Chooses in a combo box as the user does.
+    static void choose(QComboBox *box, int index)
+    {
+        box->setCurrentIndex(index);
+        Q_EMIT box->activated(index);
+    }
+    // Triggers `action` and runs `step` on the payments dialog it shows, then closes it.
+    void withPayments(QAction *action, const std::function<void(TfrmPayments &)> &step)
+    {
+        bool shown = false;
+        QTimer::singleShot(0, window.get(), [&] {
+            TfrmPayments *d = window->paymentsDialog();
+            if (!d || !d->isVisible())
+                return;
+            shown = true;
+            step(*d);
+            d->reject();
+        });
+        action->trigger();
+        EXPECT_TRUE(shown) << "the payments dialog was not shown";
+    }
+    // Adds a payment through the dialog's entry panel.
+    static void pay(TfrmPayments &d, bool positive, int type, const QString &amount, const QString &comment = {})
+    {
+        (positive ? d.acIncPayment : d.acDecPayment)->trigger();
+        d.selectPaymentType(type);
+        if (!amount.isEmpty())
+            d.edSumm->setText(amount);
+        d.edComment->setText(comment);
+        d.btnOK->click();
+    }
+    Money storedReceived(qint64 doc)
+    {
+        const auto rs = sysdba(QStringLiteral("select sum(FSUMM) from TPAYMENTS where FDOCID = :D and "
+                                              "coalesce(FREMOVED, 0) = 0"),
+                               {{QStringLiteral("D"), doc}});
+        return rs.rows.at(0).at(0).isNull() ? Money() : rs.rows.at(0).at(0).toMoney();
+    }
+
+    int supplier = 0, buyer = 0, otherBuyer = 0, item = 0, desk = 0;
+    qint64 lot = 0;
+    std::unique_ptr<TfrmJournal> window;
+};
+
+TEST_F(Journal, FiltersByCounterpartyTypeAndUserAndKeepsTheFilter)
+{
+    const qint64 mine = sale(3, 2, buyer);
+    const qint64 another = sale(4, 1, otherBuyer);
+    int other = 0;
+    fill([&](storedb::StoreCalls &c) {
+        storedb::UserCard u;
+        u.login = QStringLiteral("J_OTHER");
+        u.password = QStringLiteral("j_other_pw");
+        u.lastName = QStringLiteral("Иванова");
+        u.name = QStringLiteral("Мария");
+        u.patronimic = QStringLiteral("Петровна");
+        other = c.addUser(u);
+    });
+    const qint64 foreign = sale(3, 1, buyer, other, false);
+
+    open();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Журнал документов"));
+    EXPECT_FALSE(window->pnFilter->isVisibleTo(window.get()));
+    EXPECT_EQ(rows(), 4); // the supply, two sales and the other user's
+    EXPECT_EQ(window->cboMethod->count(), 6);
+    const int saleRow = rowOf(mine);
+    EXPECT_EQ(cell(saleRow, "VVIEW").toInt(), 5);
+    EXPECT_EQ(cell(saleRow, "VSETTLEMENTVIEW").toInt(), 10); // credit, not paid
+    EXPECT_EQ(cell(saleRow, "VSUMM").toMoney(), M("30"));
+    EXPECT_EQ(window->rowHint(saleRow, 0), QStringLiteral("Реализация товара - оформлен"));
+    EXPECT_EQ(window->rowHint(saleRow, 1), QStringLiteral("Не оплачен (кредит)"));
+    EXPECT_FALSE(window->rowHint(saleRow, 3).has_value());
+
+    // By buyer: the value list holds the buyers, the choice reads the journal.
+    choose(window->cboMethod, 2);
+    ASSERT_EQ(window->cboValue->count(), 2);
+    EXPECT_EQ(window->cboValue->currentIndex(), -1);
+    EXPECT_EQ(rows(), 4); // choosing a method alone reads nothing
+    choose(window->cboValue, window->cboValue->findText(QStringLiteral("Борисов")));
+    EXPECT_EQ(ids(), QList<qint64>{mine}); // the other user's sale has no buyer yet
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Журнал документов  \"по покупателю -> Борисов\""));
+    EXPECT_TRUE(window->btnFilter->isChecked());
+
+    choose(window->cboMethod, 3);
+    choose(window->cboValue, 0); // supplies
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(cell(0, "VTYPE").toInt(), 0);
+
+    choose(window->cboMethod, 5);
+    const int userItem = window->cboValue->findText(QStringLiteral("J_OTHER (Иванова М. П.)"));
+    ASSERT_GT(userItem, 0);
+    EXPECT_EQ(window->cboValue->itemText(0), QStringLiteral("все пользователи"));
+    choose(window->cboValue, userItem);
+    EXPECT_EQ(ids(), QList<qint64>{foreign});
+
+    // Method 0 takes the filter off and hides the panel.
+    choose(window->cboMethod, 0);
+    EXPECT_EQ(rows(), 4);
+    EXPECT_FALSE(window->pnFilter->isVisibleTo(window.get()));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Журнал документов"));
+
+    // Closing keeps the filter, whole ids included; the next journal opens with it.
+    choose(window->cboMethod, 5);
+    choose(window->cboValue, userItem);
+    window->close();
+    EXPECT_EQ(AppParam.JrnlFilterMethod, 5);
+    EXPECT_EQ(AppParam.JrnlFilterValue, other);
+    open(AppParam.JrnlFilterMethod, AppParam.JrnlFilterValue);
+    EXPECT_EQ(window->cboValue->currentText(), QStringLiteral("J_OTHER (Иванова М. П.)"));
+    EXPECT_EQ(ids(), QList<qint64>{foreign});
+    EXPECT_TRUE(window->pnFilter->isVisibleTo(window.get()));
+
+    // A stored value no item has: no selection, the phrase alone, still read with it.
+    open(1, 99999);
+    EXPECT_EQ(window->cboValue->currentIndex(), -1);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Журнал документов  \"по поставщику -> \""));
+    EXPECT_EQ(rows(), 0);
+    (void)another;
+}
+
+TEST_F(Journal, ASellerWithoutTheRightSeesOwnDocumentsAndNoUserFilter)
+{
+    sale(3, 1, buyer); // the manager's
+    const int seller = signIn(QStringLiteral("J_SELLER"), false, 0);
+    const qint64 own = sale(3, 2, buyer, seller);
+
+    open(5, 0); // a user filter stored by someone with the right
+    EXPECT_EQ(window->JournalParam().FilterMethod, 0);
+    EXPECT_FALSE(window->pnFilter->isVisibleTo(window.get()));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Журнал документов"));
+    EXPECT_EQ(window->cboMethod->count(), 5);
+    EXPECT_EQ(ids(), QList<qint64>{own});
+    EXPECT_FALSE(window->grdJournal->view()->isColumnHidden(6));
+    EXPECT_TRUE(window->grdJournal->view()->isColumnHidden(8));
+    EXPECT_FALSE(window->btnCashdesk->isVisibleTo(window.get())); // no cash desk
+}
+
+TEST_F(Journal, DeleteAndRestoreFollowTheDeletedDocumentsSetting)
+{
+    const qint64 saved = sale(3, 1, buyer, 0, false);
+    const qint64 executed = sale(3, 1, buyer);
+    auto stateInDb = [&](qint64 id) {
+        return sysdba(QStringLiteral("select FSTATE from TDOCUMTITLES where FID = :ID"), {{QStringLiteral("ID"), id}})
+            .rows.at(0)
+            .at(0)
+            .toInt();
+    };
+
+    // Hidden deleted documents: the row goes.
+    AppParam.ShowDelDocum = 0;
+    open();
+    window->grdJournal->setCurrentRow(rowOf(saved));
+    dialogs->answerMessage(Button::No);
+    window->acDocumDel->trigger();
+    EXPECT_NE(rowOf(saved), -1);
+    EXPECT_EQ(stateInDb(saved), 0);
+    dialogs->answerMessage(Button::Yes);
+    window->acDocumDel->trigger();
+    const auto asked = dialogs->callsOf(Kind::Message).back();
+    EXPECT_EQ(asked.caption, QStringLiteral("Удалить документ"));
+    EXPECT_EQ(asked.text, QStringLiteral("Вы действительно хотите удалить этот документ?"));
+    EXPECT_EQ(rowOf(saved), -1);
+    EXPECT_EQ(frame.message(), QStringLiteral("Документ успешно удалён!"));
+    EXPECT_EQ(stateInDb(saved), 1);
+
+    // Shown: it is listed marked, and restoring brings it back.
+    AppParam.ShowDelDocum = 1;
+    open();
+    const int row = rowOf(saved);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(cell(row, "VSTATE").toInt(), 1);
+    window->grdJournal->setCurrentRow(row);
+    window->pmJournalPopup();
+    EXPECT_EQ(window->miDel->text(), QStringLiteral("Восстановить"));
+    EXPECT_FALSE(window->miPay->isVisible());
+    window->acDocumDel->trigger(); // no question for a restore
+    EXPECT_EQ(cell(row, "VSTATE").toInt(), 0);
+    EXPECT_EQ(frame.message(), QStringLiteral("Документ успешно восстановлен!"));
+    EXPECT_EQ(stateInDb(saved), 0);
+
+    // Deleting again while shown marks the row in place.
+    dialogs->answerMessage(Button::Yes);
+    window->acDocumDel->trigger();
+    EXPECT_EQ(cell(row, "VSTATE").toInt(), 1);
+
+    // An executed document stays, in dark red words.
+    window->grdJournal->setCurrentRow(rowOf(executed));
+    window->pmJournalPopup();
+    EXPECT_FALSE(window->miDel->isVisible());
+    EXPECT_TRUE(window->miPay->isVisible());
+    window->acDocumDel->trigger();
+    EXPECT_EQ(frame.message(), QStringLiteral("Оформленный документ нельзя удалить!"));
+    EXPECT_EQ(parseStatusHtml(frame.status).color, windowsColor(128));
+    EXPECT_EQ(stateInDb(executed), 2);
+}
+
+TEST_F(Journal, ACreditSalePaidInTwoPartsAndAPaymentRemoved)
+{
+    const qint64 credit = sale(3, 10, buyer); // 150
+    open();
+    window->grdJournal->setCurrentRow(rowOf(credit));
+
+    withPayments(window->acDocumPayments, [&](TfrmPayments &d) {
+        EXPECT_EQ(d.windowTitle(), QString(QStringLiteral("Документ №%1  |  Сумма: 150,00")).arg(credit));
+        EXPECT_TRUE(d.acIncPayment->isVisible());
+        EXPECT_FALSE(d.acDecPayment->isVisible());
+        EXPECT_EQ(d.rgPaymentType->findChildren<QAbstractButton *>().size(), 3);
+        d.acIncPayment->trigger();
+        EXPECT_EQ(d.edSumm->text(), QStringLiteral("150,00")); // the rest to pay
+        d.btnCancel->click();
+        pay(d, true, 1, QStringLiteral("100,00"), QStringLiteral("  первый взнос "));
+        ASSERT_EQ(d.cdsPayments->rowCount(), 1);
+        EXPECT_EQ(d.cdsPayments->value(0, QStringLiteral("VCOMMENT")).toString(), QStringLiteral("первый взнос"));
+        EXPECT_EQ(d.DocumReceived(), M("100"));
+        EXPECT_FALSE(d.pnPayment->isVisibleTo(&d));
+    });
+    int row = rowOf(credit);
+    EXPECT_EQ(cell(row, "VRECEIVED").toMoney(), M("100"));
+    EXPECT_EQ(cell(row, "VSETTLEMENTVIEW").toInt(), 10);
+
+    withPayments(window->acDocumPayments, [&](TfrmPayments &d) {
+        EXPECT_EQ(d.cdsPayments->rowCount(), 1);
+        d.acIncPayment->trigger();
+        EXPECT_EQ(d.edSumm->text(), QStringLiteral("50,00"));
+        pay(d, true, 2, QString());
+        EXPECT_TRUE(d.windowTitle().endsWith(QStringLiteral("  (Оплачен) ")));
+    });
+    EXPECT_EQ(cell(row, "VRECEIVED").toMoney(), M("150"));
+    EXPECT_EQ(cell(row, "VSETTLEMENTVIEW").toInt(), 11); // paid
+    EXPECT_EQ(storedReceived(credit), M("150"));
+
+    // Removing the first payment takes its amount back.
+    withPayments(window->acDocumPayments, [&](TfrmPayments &d) {
+        d.grdPayments->setCurrentRow(0);
+        d.pmPaymentsPopup();
+        EXPECT_TRUE(d.acRemovePayment->isVisible());
+        dialogs->answerMessage(Button::Yes);
+        d.acRemovePayment->trigger();
+        EXPECT_TRUE(d.cdsPayments->value(0, QStringLiteral("VSUMM")).isNull());
+        EXPECT_EQ(d.cdsPayments->value(0, QStringLiteral("VCOMMENT")).toString(),
+                  QStringLiteral("[100] первый взнос"));
+        EXPECT_EQ(d.cdsPayments->value(0, QStringLiteral("VVIEW")).toInt(), 5); // card, removed
+        EXPECT_EQ(d.DocumReceived(), M("50"));
+        EXPECT_EQ(frame.message(), QStringLiteral("Платёж успешно удалён!"));
+        d.pmPaymentsPopup();
+        EXPECT_FALSE(d.acRemovePayment->isVisible());
+        // An overpayment proposes a negative rest in the positive panel.
+        pay(d, true, 1, QStringLiteral("120,00"));
+        EXPECT_TRUE(d.windowTitle().endsWith(QStringLiteral("  (Оплачен/избыток) ")));
+        d.acIncPayment->trigger();
+        EXPECT_EQ(d.edSumm->text(), QStringLiteral("-20,00"));
+        d.btnCancel->click();
+    });
+    EXPECT_EQ(cell(row, "VRECEIVED").toMoney(), M("170"));
+    EXPECT_EQ(storedReceived(credit), M("170"));
+
+    // What the list shows is what a fresh read gives.
+    open();
+    row = rowOf(credit);
+    EXPECT_EQ(cell(row, "VRECEIVED").toMoney(), M("170"));
+}
+
+TEST_F(Journal, AZeroAmountOrAFailedWriteKeepsThePanelOpen)
+{
+    const qint64 credit = sale(4, 1, buyer); // 15 by instalments: cash and card
+    open();
+    window->grdJournal->setCurrentRow(rowOf(credit));
+    withPayments(window->acDocumPayments, [&](TfrmPayments &d) {
+        EXPECT_EQ(d.rgPaymentType->findChildren<QAbstractButton *>().size(), 2);
+        EXPECT_FALSE(d.dtpDate->isEnabled()); // cash first: dated today
+        pay(d, true, 1, QStringLiteral("0,00"));
+        ASSERT_EQ(dialogs->callsOf(Kind::Balloon).size(), 1u);
+        EXPECT_EQ(dialogs->callsOf(Kind::Balloon).back().text, QStringLiteral("Необходимо указать сумму!"));
+        EXPECT_EQ(dialogs->callsOf(Kind::Balloon).back().title, QStringLiteral("Обязательное поле"));
+        EXPECT_TRUE(d.pnPayment->isVisibleTo(&d));
+        // Cash needs a cash desk, which this user has not: the database refuses.
+        dialogs->answerNotify(Button::Ok);
+        pay(d, true, 0, QStringLiteral("5,00"));
+        ASSERT_EQ(dialogs->callsOf(Kind::Notify).size(), 1u);
+        EXPECT_EQ(dialogs->callsOf(Kind::Notify).back().notifyKind, 3);
+        EXPECT_TRUE(d.pnPayment->isVisibleTo(&d));
+        EXPECT_EQ(d.cdsPayments->rowCount(), 0);
+        EXPECT_FALSE(session->trWriting().active());
+    });
+    EXPECT_TRUE(cell(rowOf(credit), "VRECEIVED").isNull());
+}
+
+TEST_F(Journal, TheCashDeskPanelCountsAndMovesCash)
+{
+    const int seller = signIn(QStringLiteral("J_CASHIER"), true, desk);
+    const qint64 credit = sale(3, 10, buyer, seller);
+    open();
+    ASSERT_TRUE(window->btnCashdesk->isVisibleTo(window.get()));
+    auto openPanel = [&] {
+        window->btnCashdesk->setChecked(true);
+        window->btnCashdeskClick();
+        EXPECT_TRUE(window->pnCashDesk->isVisibleTo(window.get()));
+    };
+    openPanel();
+    EXPECT_EQ(window->edCashCalc->text(), QStringLiteral("0,00"));
+
+    // Cash put in: a comment is required, the date is today's.
+    withPayments(window->acCashMove, [&](TfrmPayments &d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Касса (Главная)"));
+        EXPECT_EQ(d.rgPaymentType->findChildren<QAbstractButton *>().size(), 1);
+        EXPECT_FALSE(d.dtpDate->isEnabled());
+        pay(d, true, 0, QStringLiteral("500,00"), QStringLiteral("   "));
+        EXPECT_EQ(dialogs->callsOf(Kind::Balloon).back().text, QStringLiteral("Необходимо указать комментарий!"));
+        EXPECT_EQ(d.cdsPayments->rowCount(), 0);
+        pay(d, true, 0, QStringLiteral("500,00"), QStringLiteral("размен"));
+        pay(d, false, 0, QStringLiteral("30,00"), QStringLiteral("на хозрасходы"));
+        ASSERT_EQ(d.cdsPayments->rowCount(), 2);
+        EXPECT_EQ(d.cdsPayments->value(1, QStringLiteral("VSUMM")).toMoney(), M("-30"));
+        EXPECT_EQ(d.cdsPayments->value(1, QStringLiteral("VUSER")).toString(), QStringLiteral("J_CASHIER"));
+    });
+    EXPECT_FALSE(window->pnCashDesk->isVisibleTo(window.get()));
+    openPanel();
+    EXPECT_EQ(window->edCashCalc->text(), QStringLiteral("470,00"));
+
+    // A card payment leaves the cash as it is; a cash payment moves it.
+    window->grdJournal->setCurrentRow(rowOf(credit));
+    withPayments(window->acDocumPayments, [&](TfrmPayments &d) { pay(d, true, 1, QStringLiteral("40,00")); });
+    openPanel();
+    EXPECT_EQ(window->edCashCalc->text(), QStringLiteral("470,00"));
+    withPayments(window->acDocumPayments, [&](TfrmPayments &d) { pay(d, true, 0, QStringLiteral("60,00")); });
+    openPanel();
+    EXPECT_EQ(window->edCashCalc->text(), QStringLiteral("530,00"));
+
+    // A count with its comment is there when the panel opens again.
+    window->edCashActual->setText(QStringLiteral("525,50"));
+    window->edCashComment->setText(QStringLiteral("пересчёт вечером"));
+    window->acCashValueOK->trigger();
+    EXPECT_FALSE(window->pnCashDesk->isVisibleTo(window.get()));
+    EXPECT_EQ(frame.message(), QStringLiteral("Фактическое значение сохранено..."));
+    openPanel();
+    EXPECT_EQ(window->edCashActual->text(), QStringLiteral("525,50"));
+    EXPECT_EQ(window->edCashComment->text(), QStringLiteral("пересчёт вечером"));
+    EXPECT_EQ(window->edCashCalc->text(), QStringLiteral("525,50"));
+
+    // Cancel saves nothing; activation closes the panel.
+    window->edCashActual->setText(QStringLiteral("1,00"));
+    window->acCashValueCancel->trigger();
+    EXPECT_FALSE(window->pnCashDesk->isVisibleTo(window.get()));
+    openPanel();
+    EXPECT_EQ(window->edCashActual->text(), QStringLiteral("525,50"));
+    window->FormActivate();
+    EXPECT_FALSE(window->pnCashDesk->isVisibleTo(window.get()));
+}
+
+TEST_F(Journal, ThePeriodIsEditedAndActivationReadsAFilledJournalAgain)
+{
+    const qint64 first = sale(3, 1, buyer);
+    open();
+    const int today = rows(); // the stock's supply and the sale
+    ASSERT_TRUE(ids().contains(first));
+
+    // Editing the period: the pickers open, the list waits; cancel puts the dates back.
+    window->acIntervalEnable->trigger();
+    EXPECT_TRUE(window->dtpStart->isEnabled());
+    EXPECT_FALSE(window->grdJournal->isEnabled());
+    EXPECT_FALSE(window->pnFilter->isEnabled());
+    EXPECT_EQ(window->gboInterval->width(), 285);
+    window->dtpStart->setDate(QDate::currentDate().addDays(1));
+    window->acIntervalCancel->trigger();
+    EXPECT_EQ(window->dtpStart->date(), QDate::currentDate());
+    EXPECT_TRUE(window->grdJournal->isEnabled());
+    EXPECT_EQ(window->gboInterval->width(), 230);
+
+    // OK reads the new period (tomorrow on: nothing), then yesterday on again.
+    window->acIntervalEnable->trigger();
+    window->dtpStart->setDate(QDate::currentDate().addDays(1));
+    window->dtpEnd->setDate(QDate::currentDate().addDays(1));
+    window->acIntervalOK->trigger();
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(window->JournalParam().StartDate, QDate::currentDate().addDays(1));
+    EXPECT_FALSE(window->dtpStart->isEnabled());
+
+    // An empty journal is not read again on activation; a filled one is.
+    const qint64 second = sale(3, 1, buyer);
+    window->FormActivate();
+    EXPECT_EQ(rows(), 0);
+    TJournalParam p = window->JournalParam();
+    p.StartDate = QDate::currentDate().addDays(-1);
+    p.EndDate = QDate::currentDate();
+    window->SetJournalParam(p);
+    ASSERT_EQ(rows(), today + 1);
+    EXPECT_TRUE(ids().contains(second));
+    window->grdJournal->setCurrentRow(1);
+    const qint64 third = sale(3, 1, buyer);
+    window->FormActivate();
+    EXPECT_EQ(rows(), today + 2);
+    EXPECT_EQ(ids().last(), third);
+    EXPECT_EQ(window->grdJournal->currentRow(), 1);
+}
+
+// The payments' amount field and the cash count take keys as the money field does;
+// only the cash count has no paste of its own.
+TEST_F(Journal, MoneyFieldsTakeKeysLikeAnAddingMachine)
+{
+    TfrmPayments d(*session);
+    widgets::TNumericEdit *field = d.edSumm;
+    field->setText(QStringLiteral("0,00"));
+    field->setCursorPosition(0);
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        const char *text;
+        int caret;
+    } steps[] = {
+        {Qt::Key_5, {}, "5,00", 1},         {Qt::Key_3, {}, "53,00", 2},
+        {Qt::Key_Period, Qt::KeypadModifier, "53,00", 3},
+        {Qt::Key_7, {}, "53,70", 4},        {Qt::Key_5, {}, "53,75", 5},
+        {Qt::Key_9, {}, "53,75", 5},        {Qt::Key_Backspace, {}, "53,70", 4},
+        {Qt::Key_Backspace, {}, "53,00", 3}, {Qt::Key_Backspace, {}, "53,00", 2},
+        {Qt::Key_Backspace, {}, "5,00", 1}, {Qt::Key_A, {}, "5,00", 1}, // letters are refused
+    };
+    for (const Step &st : steps) {
+        QTest::keyClick(field, st.key, st.mods);
+        EXPECT_EQ(field->text().toStdString(), st.text) << "after key " << st.key;
+        EXPECT_EQ(field->cursorPosition(), st.caret) << "after key " << st.key;
+    }
+    // Over a whole selection a digit starts again from zero.
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_8);
+    EXPECT_EQ(field->text(), QStringLiteral("8,00"));
+
+    QApplication::clipboard()->setText(QStringLiteral("1234,5"));
+    field->setCursorPosition(0);
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), QStringLiteral("1234,50"));
+
+    session->DBParam.CashdeskID = 1;
+    open();
+    widgets::TNumericEdit *count = window->edCashActual;
+    count->setText(QStringLiteral("12,00"));
+    count->setCursorPosition(1);
+    QTest::keyClick(count, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(count->text(), QStringLiteral("12,00"));
+    count->selectAll();
+    QTest::keyClick(count, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(count->text(), QStringLiteral("0,00"));
+}
+
+TEST_F(Journal, ReopensADocumentOnceAndBringsItForward)
+{
+    registerTestChildren();
+    const qint64 credit = sale(3, 2, buyer);
+    TfrmMain main(*session);
+    session->setFrame(&frame);
+    open(0, 0, &main);
+    window->grdJournal->setCurrentRow(rowOf(credit));
+    window->acDocumOpen->trigger();
+    ASSERT_EQ(TestChild::created(), 1);
+    auto *child = dynamic_cast<TestChild *>(main.childWindows().value(0));
+    ASSERT_NE(child, nullptr);
+    const TDocumParam &p = child->request.documParam;
+    EXPECT_EQ(p.DocumType, dtSale);
+    EXPECT_EQ(p.DocumID, credit);
+    EXPECT_EQ(p.DocumState, dsApproved);
+    EXPECT_EQ(p.PersonID, buyer);
+    EXPECT_EQ(p.DocumDate, QDate::currentDate());
+    EXPECT_EQ(p.SettlementType, 3);
+
+    // A second reopening brings the open window forward.
+    window->acDocumOpen->trigger();
+    EXPECT_EQ(TestChild::created(), 1);
+
+    // An empty journal opens nothing.
+    open(3, 6, &main); // templates: none
+    EXPECT_EQ(rows(), 0);
+    window->acDocumOpen->trigger();
+    EXPECT_EQ(TestChild::created(), 1);
+}
+
+} // namespace

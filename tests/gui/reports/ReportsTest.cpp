@@ -1,0 +1,217 @@
+#include "client/reports/Blanks.h"
+#include "client/reports/ReportRunner.h"
+#include "client/reports/ReportSettings.h"
+#include "client/reports/Reports.h"
+#include "reporting/Report.h"
+#include "tests/gui/references/WindowFixture.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velmar;
+using namespace velmar::client;
+using namespace velmar::test;
+using widgets::Button;
+using Kind = widgets::ScriptedDialogs::Kind;
+
+namespace {
+
+// What the dialog looked like when it was shown.
+struct Seen {
+    QString caption;
+    QWidget *page = nullptr;
+    bool goodsType = true, code = true;
+    bool services = false;
+    QString codeText;
+    QStringList users;
+};
+
+class Reports : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        setReportsFolder(qEnvironmentVariable("VELMAR_SOURCE_DIR") + QStringLiteral("/Reports/"));
+        setReportShower([this](reporting::Report &report, const QString &title, QWidget *) {
+            titles << title;
+            const auto prepared = report.prepare();
+            shown.clear();
+            for (const auto &page : prepared.pages) {
+                for (const auto &it : page.items)
+                    shown << it.text;
+            }
+            left = report.unsupported();
+        });
+        setSettingsDialogRunner([this](TfrmReportSettings &d) {
+            seen.caption = d.windowTitle();
+            seen.page = d.pcPages->currentWidget();
+            seen.goodsType = d.gboSaleGoodsType->isEnabled();
+            seen.code = (d.pcPages->currentWidget() == d.tsMove ? d.edMoveGoodsID : d.edSaleGoodsID)->isEnabled();
+            seen.services = d.rbServices->isChecked();
+            seen.codeText = (d.pcPages->currentWidget() == d.tsMove ? d.edMoveGoodsID : d.edSaleGoodsID)->text();
+            for (int i = 0; i < d.cboSaleUsers->count(); ++i)
+                seen.users << d.cboSaleUsers->itemText(i);
+            if (fillIn)
+                fillIn(d);
+            return answer;
+        });
+    }
+    void TearDown() override
+    {
+        setReportShower({});
+        setSettingsDialogRunner({});
+        setReportsFolder(QString());
+        WindowTest::TearDown();
+    }
+    bool shows(const QString &text) const { return shown.contains(text); }
+
+    Seen seen;
+    int answer = QDialog::Accepted;
+    std::function<void(TfrmReportSettings &)> fillIn;
+    QStringList titles, shown, left;
+};
+
+TEST_F(Reports, SalesFromTheCatalogueLockWhatTheCatalogueChose)
+{
+    answer = QDialog::Rejected;
+    const struct {
+        int goodsId;
+        bool services, goodsType, code;
+        const char *codeText;
+    } cases[] = {
+        {0, false, true, true, ""},
+        {57, false, true, false, "57"},
+        {-12, true, false, true, "12"},
+    };
+    for (const auto &c : cases) {
+        seen = Seen();
+        ReportSale(*session, nullptr, c.goodsId);
+        EXPECT_EQ(seen.caption, QStringLiteral("Отчет продаж"));
+        EXPECT_EQ(seen.page->objectName(), QStringLiteral("tsSale"));
+        EXPECT_EQ(seen.services, c.services) << c.goodsId;
+        EXPECT_EQ(seen.goodsType, c.goodsType) << c.goodsId;
+        EXPECT_EQ(seen.code, c.code) << c.goodsId;
+        EXPECT_EQ(seen.codeText, QString::fromLatin1(c.codeText)) << c.goodsId;
+        EXPECT_EQ(seen.users, (QStringList{QStringLiteral("< Все >"), QStringLiteral("W_MANAGER")}));
+    }
+    EXPECT_TRUE(titles.isEmpty()) << "a cancelled dialog reads and shows nothing";
+}
+
+TEST_F(Reports, TheUserLineOnlyWhenAUserIsChosen)
+{
+    for (const int chosen : {-1, 0}) {
+        fillIn = [&](TfrmReportSettings &d) { d.cboSaleUsers->setCurrentIndex(chosen); };
+        ReportSale(*session, nullptr, 0);
+        ASSERT_EQ(titles.size(), chosen == -1 ? 1 : 2);
+        EXPECT_EQ(titles.back(), QStringLiteral("Отчет_продаж"));
+        const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+        const QString subtitle = QStringLiteral("c %1 по %1   %2").arg(today, chosen == -1 ? QString() : QStringLiteral("Пользователь:  < Все >"));
+        EXPECT_TRUE(shows(subtitle)) << subtitle.toStdString() << "\n" << shown.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+TEST_F(Reports, MovementNeedsAGoodsCode)
+{
+    TfrmReportSettings d;
+    d.showPage(d.tsMove);
+    d.btnOK->click();
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+    const auto balloons = dialogs->callsOf(Kind::Balloon);
+    ASSERT_EQ(balloons.size(), 1u);
+    EXPECT_EQ(balloons[0].title, QStringLiteral("Обязательное поле"));
+    EXPECT_EQ(balloons[0].text, QStringLiteral("Необходимо указать ID товара!"));
+    QTest::keyClicks(d.edMoveGoodsID, QStringLiteral("ab12"));
+    EXPECT_EQ(d.edMoveGoodsID->text(), QStringLiteral("12")) << "digits only";
+    d.edMoveGoodsID->setText(QStringLiteral("12"));
+    d.btnOK->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+
+    // Started from the catalogue the code is there and locked; the report names it.
+    fill([](storedb::StoreCalls &calls) {
+        storedb::GoodsCard card;
+        card.name = QStringLiteral("Сыр «Российский»");
+        card.unit = calls.addUnit(QStringLiteral("кг"));
+        calls.addGoods(card);
+    });
+    const int goods = sysdba(QStringLiteral("select max(FID) from TGOODS")).rows.at(0).at(0).toInt();
+    ReportMove(*session, nullptr, goods);
+    EXPECT_EQ(seen.caption, QStringLiteral("Отчет движения товара"));
+    EXPECT_FALSE(seen.code);
+    ASSERT_EQ(titles, QStringList{QStringLiteral("Отчет_движения_товара")});
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(Reports, CashDeskCaptionAndVariables)
+{
+    int desk = 0;
+    fill([&](storedb::StoreCalls &calls) { desk = calls.addCashdesk(QStringLiteral("Касса «У входа»"), QString()); });
+    sysdba(QStringLiteral("update TUSERS set FCASHDESK = :D where FID = :U"), {{QStringLiteral("D"), desk}, {QStringLiteral("U"), userId}});
+    session->DBParam.CashdeskID = desk;
+    session->DBParam.CashdeskName = QStringLiteral("Касса «У входа»");
+    acReportCashdeskExecute(*session, nullptr);
+    EXPECT_EQ(seen.caption, QStringLiteral("Отчет по кассе (Касса «У входа»)"));
+    const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+    EXPECT_TRUE(shows(QStringLiteral("Касса «У входа» (касса № %2)  c %1 по %1").arg(today).arg(desk)))
+        << shown.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(Reports, PriceListAsksFirstAndNoticesADeletedTemplate)
+{
+    // Two items in stock: the price list shows goods that are there to sell.
+    fill([&](storedb::StoreCalls &calls) {
+        storedb::PersonCard supplier;
+        supplier.shortName = QStringLiteral("ООО «Поставка»");
+        const int person = calls.addPerson(1, supplier);
+        const int unit = calls.addUnit(QStringLiteral("шт."));
+        const qint64 doc = calls.newDocument(0, userId);
+        for (const char *name : {"Чай чёрный", "Кофе молотый"}) {
+            storedb::GoodsCard card;
+            card.name = QString::fromUtf8(name);
+            card.unit = unit;
+            calls.addPosition(doc, 0, calls.addGoods(card), 5, db::Money::fromWhole(100), db::Money::fromWhole(20),
+                              db::Money::fromWhole(120), 0);
+        }
+        calls.execDocument(doc, person, userId);
+    });
+    QTemporaryDir folder;
+    const QString copy = folder.filePath(QStringLiteral("Отчет_прайс-лист.fr3"));
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("VELMAR_SOURCE_DIR") + QStringLiteral("/Reports/Отчет_прайс-лист.fr3"), copy));
+    setReportsFolder(folder.path() + QLatin1Char('/'));
+
+    dialogs->answerMessage(Button::No);
+    acPriceListExecute(*session, nullptr);
+    EXPECT_TRUE(titles.isEmpty());
+    EXPECT_EQ(dialogs->callsOf(Kind::Message).back().caption, QStringLiteral("Прайс лист"));
+    EXPECT_EQ(dialogs->callsOf(Kind::Message).back().text,
+              QStringLiteral("Операция может занять длительное время. Продолжить?"));
+
+    dialogs->answerMessage(Button::Yes);
+    acPriceListExecute(*session, nullptr);
+    ASSERT_EQ(titles.size(), 1);
+    const auto &rows = snapshotRows();
+    ASSERT_EQ(rows.rows.size(), 2u);
+    const int name = rows.column(QStringLiteral("VGOODSNAME"));
+    for (const auto &row : rows.rows)
+        EXPECT_TRUE(shows(row.at(static_cast<size_t>(name)).toString())) << row.at(static_cast<size_t>(name)).toString().toStdString();
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char('\n')).toStdString();
+    const size_t read = rows.rows.size();
+
+    ASSERT_TRUE(QFile::remove(copy));
+    dialogs->answerMessage(Button::Yes);
+    acPriceListExecute(*session, nullptr);
+    EXPECT_EQ(titles.size(), 1) << "nothing shown";
+    EXPECT_EQ(frame.message(), QStringLiteral("Бланк не найден: ") + QDir::toNativeSeparators(copy));
+    EXPECT_EQ(snapshotRows().rows.size(), read) << "nothing read either";
+}
+
+} // namespace
