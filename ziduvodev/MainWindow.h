@@ -68,7 +68,7 @@ private:
 
     TZidContext ctx_;
     TScheduler scheduler_;
-    PreparePriceList prepare_;
+    PreparePriceList prepare_ = PreparePriceListPage;
     bool quitting_ = false;
 };
 

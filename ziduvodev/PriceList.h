@@ -18,7 +18,13 @@ using PreparePriceList = std::function<std::optional<QString>(TZidContext &ctx, 
 // The price-list action. A page that could not be prepared is not uploaded:
 // the page of an earlier run is removed before preparing, so a stale one never
 // goes up. Without a preparer the action stops with the data error.
+// A database that cannot be connected ends the action with the general error box.
 void PriceListAction(TZidContext &ctx, const PreparePriceList &prepare);
+
+// The shop's preparation: the whole catalogue, deleted goods left out, through the
+// template in the program folder into the HTML page (pictures beside it). Data and
+// export errors come back as text; a failed connection throws db::DbError.
+std::optional<QString> PreparePriceListPage(TZidContext &ctx, const QString &htmlFile);
 
 // Uploads the page (the action's last step); true on success, with its balloon.
 bool UploadPriceList(TZidContext &ctx, const QString &htmlFile);

@@ -1,6 +1,6 @@
-#include "client/reports/ReportData.h"
+#include "reporting/db/QueryDataset.h"
 
-namespace velmar::client {
+namespace velmar::reporting {
 
 QVariant reportValue(const db::Value &v)
 {
@@ -31,4 +31,4 @@ QVariant ResultSetDataset::value(int row, int field) const
     return field >= 0 && static_cast<size_t>(field) < r.size() ? reportValue(r[static_cast<size_t>(field)]) : QVariant();
 }
 
-} // namespace velmar::client
+} // namespace velmar::reporting
