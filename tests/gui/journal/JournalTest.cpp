@@ -5,10 +5,9 @@
 #include "client/journal/JournalRules.h"
 #include "client/journal/Payments.h"
 #include "client/reports/Blanks.h"
-#include "client/reports/ReportRunner.h"
 #include "client/reports/Reports.h"
-#include "reporting/Report.h"
 #include "tests/gui/references/WindowFixture.h"
+#include "tests/gui/reports/ShownReports.h"
 #include "widgets/DataGrid.h"
 #include "widgets/ListModel.h"
 #include "widgets/NumericEdit.h"
@@ -616,24 +615,15 @@ TEST_F(Journal, ReopensADocumentOnceAndBringsItForward)
 }
 
 // Printing with the real templates: what the prepared pages say.
-class JournalPrint : public Journal {
+class JournalPrint : public Journal, protected ShownReports {
 protected:
     void SetUp() override
     {
         Journal::SetUp();
         useFolder(qEnvironmentVariable("VELMAR_SOURCE_DIR") + QStringLiteral("/Reports/"));
-        setReportShower([this](reporting::Report &report, const QString &title, QWidget *) {
-            titles << title;
-            shown.clear();
-            for (const auto &page : report.prepare().pages)
-                for (const auto &it : page.items)
-                    shown << it.text;
-            left = report.unsupported();
-        });
     }
     void TearDown() override
     {
-        setReportShower({});
         window.reset();
         setReportsFolder(QString());
         setBlanks({});
@@ -651,10 +641,6 @@ protected:
         window->cboPrint->setCurrentIndex(i);
         window->acPrintJournal->trigger();
     }
-    bool shows(const QString &text) const { return shown.contains(text); }
-    std::string pages() const { return shown.join(QLatin1Char('|')).toStdString(); }
-
-    QStringList titles, shown, left;
 };
 
 TEST_F(JournalPrint, TheJournalPrintsItsRowsPeriodTotalAndOnlyAFilterInForce)
