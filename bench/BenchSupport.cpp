@@ -83,6 +83,34 @@ void LayerAndRaw::tearDown()
     scratch.reset();
 }
 
+WorkingStore seededWorkingCopy(const QString &stem, const std::function<void(const QString &)> &say)
+{
+    const auto found = fbserver::testServer();
+    if (!found)
+        throw std::runtime_error("no private server: set VELMAR_TEST_SERVER_ROOT to a running one");
+    WorkingStore store{*found, QString()};
+    const int goods = envCount("VELMAR_BENCH_GOODS", 200000);
+    const int documents = envCount("VELMAR_BENCH_DOCUMENTS", 2000);
+    const QDir root(store.server.root);
+    root.mkpath(QStringLiteral("benchdata"));
+    root.mkpath(QStringLiteral("scratch"));
+    const QString cachePath = root.filePath(QStringLiteral("benchdata/store_g%1_d%2.fdb").arg(goods).arg(documents));
+    ensureSeededStore(store.server, cachePath, goods, documents, say);
+    store.path = root.filePath(QStringLiteral("scratch/%1_%2.fdb").arg(stem).arg(QCoreApplication::applicationPid()));
+    QFile::remove(store.path);
+    if (!QFile::copy(cachePath, store.path))
+        throw std::runtime_error("cannot copy the cached database to " + store.path.toStdString());
+    return store;
+}
+
+void connectSysdba(db::Database &db, const WorkingStore &store)
+{
+    db.setDatabaseName(store.server.databaseName(store.path));
+    db.setParams({QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=") + store.server.password,
+                  QStringLiteral("lc_ctype=WIN1251")});
+    db.connect();
+}
+
 int envCount(const char *name, int fallback)
 {
     const QString text = qEnvironmentVariable(name);

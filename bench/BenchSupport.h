@@ -66,6 +66,21 @@ int envCount(const char *name, int fallback);
 void ensureSeededStore(const fbserver::ServerInfo &server, const QString &cachePath, int goods, int documents,
                        const std::function<void(const QString &)> &say);
 
+// The requests this process has sent to the server so far: the difference
+// over an operation is its round trips.
+long long sentRequests();
+
+// The bench shop of the sizes in VELMAR_BENCH_GOODS and VELMAR_BENCH_DOCUMENTS
+// (seeded once into the cache) copied to scratch/<stem>_<pid>.fdb for a benchmark
+// that changes it; the copy's path. Throws without a server or on failure.
+struct WorkingStore {
+    fbserver::ServerInfo server;
+    QString path;
+};
+WorkingStore seededWorkingCopy(const QString &stem, const std::function<void(const QString &)> &say);
+// A connection of the client's kind to it as SYSDBA.
+void connectSysdba(db::Database &db, const WorkingStore &store);
+
 int runBenchmarks(int argc, char **argv, const char *program, const std::function<void()> &setUp,
                   const std::function<void()> &tearDown, benchmark::BenchmarkReporter *display = nullptr);
 

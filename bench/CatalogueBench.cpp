@@ -17,35 +17,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdio>
-#include <dlfcn.h>
 #include <memory>
-#include <sys/socket.h>
 
 using namespace velmar;
 
 namespace {
-
-// Every request the client library sends to the server goes out through
-// send(); counting them gives the round trips of an operation (a request
-// deferred by the library travels with the next one and is not counted apart).
-std::atomic<long long> sends{0};
-
-} // namespace
-
-extern "C" ssize_t send(int fd, const void *buf, size_t n, int flags)
-{
-    using Send = ssize_t (*)(int, const void *, size_t, int);
-    static const Send real = reinterpret_cast<Send>(dlsym(RTLD_NEXT, "send"));
-    sends.fetch_add(1, std::memory_order_relaxed);
-    return real(fd, buf, n, flags);
-}
-
-namespace {
-
-constexpr int kDefaultGoods = 200000;
-constexpr int kDefaultDocuments = 2000;
 
 void say(const QString &line)
 {
@@ -63,31 +40,11 @@ struct Fixture {
 
     void setUp()
     {
-        const auto found = fbserver::testServer();
-        if (!found)
-            throw std::runtime_error("no private server: set VELMAR_TEST_SERVER_ROOT to a running one");
-        const fbserver::ServerInfo server = *found;
-        const int goods = bench::envCount("VELMAR_BENCH_GOODS", kDefaultGoods);
-        const int documents = bench::envCount("VELMAR_BENCH_DOCUMENTS", kDefaultDocuments);
-        const QDir root(server.root);
-        root.mkpath(QStringLiteral("benchdata"));
-        root.mkpath(QStringLiteral("scratch"));
-        const QString cachePath =
-            root.filePath(QStringLiteral("benchdata/store_g%1_d%2.fdb").arg(goods).arg(documents));
-        bench::ensureSeededStore(server, cachePath, goods, documents, say);
-        workPath = root.filePath(
-            QStringLiteral("scratch/catalogue_bench_%1.fdb").arg(QCoreApplication::applicationPid()));
-        QFile::remove(workPath);
-        if (!QFile::copy(cachePath, workPath))
-            throw std::runtime_error("cannot copy the cached database to " + workPath.toStdString());
-
+        const bench::WorkingStore store = bench::seededWorkingCopy(QStringLiteral("catalogue_bench"), say);
+        workPath = store.path;
         client::initClientResources();
         session = std::make_unique<client::ClientSession>();
-        db::Database &db = session->database();
-        db.setDatabaseName(server.databaseName(workPath));
-        db.setParams({QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=") + server.password,
-                      QStringLiteral("lc_ctype=WIN1251")});
-        db.connect();
+        bench::connectSysdba(session->database(), store);
         prepareData();
         session->DBParam.UserID = 1;
         session->DBParam.DocumBar = {true, true, true, true, true, true, true, true, true, true, true};
@@ -144,9 +101,9 @@ template <class Op> void measure(benchmark::State &state, Op op)
     int rows = op(); // warm-up: statements prepared, pages cached
     long long trips = 0;
     for (auto _ : state) {
-        const long long before = sends.load();
+        const long long before = bench::sentRequests();
         rows = op();
-        trips += sends.load() - before;
+        trips += bench::sentRequests() - before;
     }
     if (rows < 0) {
         state.SkipWithError("the window could not read the list");

@@ -44,7 +44,7 @@ namespace velmar::client {
 
 namespace {
 
-const QString kGoodsRowMime = QStringLiteral("application/x-velmar-goods-row");
+const QString kGoodsRowMime = TfrmGoods::goodsRowMime();
 const QString kGroupMime = QStringLiteral("application/x-velmar-group");
 constexpr int kIdRole = Qt::UserRole;
 constexpr int kImageRole = Qt::UserRole + 1;
@@ -198,6 +198,7 @@ TfrmGoods::TfrmGoods(ClientSession &session, QWidget *parent) : QWidget(parent),
     buildCatalogue();
     buildHeader();
     buildDocument();
+    buildContent();
 
     splDocum = new QSplitter(Qt::Vertical);
     splDocum->setObjectName(QStringLiteral("splDocum"));
@@ -883,10 +884,12 @@ bool TfrmGoods::addFoundItem()
 void TfrmGoods::GetBarCode(const QString &barCode)
 {
     scannedLabel_ = parseScaleLabel(scaleLabels(), barCode);
+    scanning_ = true;
     if (scannedLabel_)
         LoadGoods(fcCode, QString::number(scannedLabel_->goodsId));
     else
         LoadGoods(fcBarCode, barCode);
+    scanning_ = false;
 }
 
 void TfrmGoods::SetItemActionsDisabled(bool flag)
@@ -1097,8 +1100,15 @@ bool TfrmGoods::dropGoods(int row, QTreeWidgetItem *target)
     return true;
 }
 
+QString TfrmGoods::goodsRowMime()
+{
+    return QStringLiteral("application/x-velmar-goods-row");
+}
+
 bool TfrmGoods::eventFilter(QObject *watched, QEvent *event)
 {
+    if (contentEvent(watched, event))
+        return true;
     if (watched == grdGoods->view()->viewport()) {
         if (event->type() == QEvent::MouseButtonPress) {
             auto *e = static_cast<QMouseEvent *>(event);
@@ -1173,6 +1183,7 @@ void TfrmGoods::applyTypeSetup(const TDocumParam &value)
         acDelFromList->setVisible(true);
         btnExecDocum->setVisible(false);
         bvlExecDocum->setVisible(false);
+        setupLabelGrid();
     }
     if (catalogue || labels || value.DocumState == dsNone)
         acExecDocum->setEnabled(false);

@@ -2,6 +2,7 @@
 
 #include "client/core/BarCodeTarget.h"
 #include "client/core/ChildRegistry.h"
+#include "client/documents/ContentRules.h"
 #include "client/documents/DocumRules.h"
 #include "client/documents/GoodsEditor.h"
 
@@ -55,6 +56,8 @@ public:
     void SetItemActionsDisabled(bool flag);
     // The goods list's current row, -1 when none: what the add actions take.
     int currentGoodsRow() const;
+    // What a goods row dragged from the goods grid carries.
+    static QString goodsRowMime();
     // The group id of a tree node (0 for the root).
     static int groupId(const QTreeWidgetItem *node);
     static bool groupDeleted(const QTreeWidgetItem *node);
@@ -90,6 +93,27 @@ public:
     // Dissolves a pack: act 0 back to stock, 1 into this document.
     bool DelPack(int act, qint64 packId);
     bool dateChanged() const { return dateChanged_; }
+
+    // ---- content ----
+    // The item's lots (or, incoming, its last prices); false when there are none.
+    bool GetRetails(int goodsId, TArrRetails &retails);
+    // The new position id when adding, 0 after a change or removal, -1 on failure.
+    qint64 EditContent(const TContentParam &param, ContentAction action, qint64 id);
+    // Writes the catalogue row as a new position with what the editor returned.
+    bool AddPosition(int goodsRow, const TPriceParam &edited);
+    // Writes the document row with what the editor returned.
+    bool UpdatePosition(int row, const TPriceParam &edited);
+    // Puts a template's goods into the document and reads the content again.
+    bool ApplySample(qint64 sampleId);
+    void acAddToDocumExecute();
+    void acEditRecordExecute();
+    void acDelRecordExecute();
+    void acAddToListExecute();
+    void acDelFromListExecute();
+    void acShowPackExecute();
+    void btnDiscountOKClick();
+    // Drops a goods row on the document grid.
+    void dropOnDocument(int goodsRow);
     bool commentChanged() const { return commentChanged_; }
 
     // The catalogue's commands.
@@ -117,6 +141,8 @@ public:
     QAction *acPerson;
     QAction *acPrint;
     QAction *acExecDocum;
+    QAction *acShowPack;   // the goods of a pack row
+    QAction *acShowSample; // the goods of a template row
 
     TChildTopBar *tbManage;
     QLineEdit *edFindItem;
@@ -146,6 +172,9 @@ public:
     QWidget *pnPrint;
     QToolButton *btnDiscount;
     QGroupBox *gboDiscount;
+    QLineEdit *edDiscount;
+    QPushButton *btnDiscountOK;
+    widgets::TListModel *cdsPrint = nullptr; // the price-label list
     QGroupBox *gboPrint;
     QComboBox *cboPrint;
     QFrame *bvlExecDocum;
@@ -172,6 +201,12 @@ private:
     int selectedPersonId() const;
     void appendItem(int row, int id, int type, const TGoodsParam &p, bool insert);
     bool addFoundItem();
+    void buildContent();
+    void setupLabelGrid();
+    void addItem(int row, TGoodsType kind);
+    // The document grid's current position when the action may act on it, else -1.
+    int positionFor(const QAction *action) const;
+    bool contentEvent(QObject *watched, QEvent *event);
 
     void acNewGroupExecute();
     void acEditGroupExecute();
@@ -194,6 +229,7 @@ private:
     int findImage_ = fiAuto;
     qint64 contentDocumId_ = 0;
     std::optional<ScaleLabel> scannedLabel_;
+    bool scanning_ = false; // a scanned code is being added
     QPoint dragStart_;
 };
 

@@ -7,6 +7,7 @@
 #include "client/documents/DocumTypes.h"
 #include "client/documents/Goods.h"
 #include "client/documents/GoodsEditor.h"
+#include "client/documents/PriceEditor.h"
 #include "tests/gui/references/WindowFixture.h"
 #include "widgets/DataGrid.h"
 #include "widgets/ListModel.h"
@@ -100,17 +101,32 @@ protected:
         return texts.join(QLatin1Char('\n'));
     }
 
-    // Runs `drive` on the goods card as soon as it is shown modally.
-    static void onCard(std::function<void(client::TfrmGoodsEditor *)> drive, int tries = 200)
+    // Runs `drive` on the modal dialog of the class as soon as it shows.
+    template <class Dialog>
+    static void onModal(std::function<void(Dialog *)> drive, const char *what, int tries = 200)
     {
-        QTimer::singleShot(10, [drive, tries] {
-            if (auto *card = qobject_cast<client::TfrmGoodsEditor *>(QApplication::activeModalWidget()))
-                drive(card);
+        QTimer::singleShot(10, [drive, what, tries] {
+            if (auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget()))
+                drive(dialog);
             else if (tries > 0)
-                onCard(drive, tries - 1);
+                onModal<Dialog>(drive, what, tries - 1);
             else
-                ADD_FAILURE() << "the goods card did not open";
+                ADD_FAILURE() << what << " did not open";
         });
+    }
+    static void onCard(std::function<void(client::TfrmGoodsEditor *)> drive)
+    {
+        onModal<client::TfrmGoodsEditor>(std::move(drive), "the goods card");
+    }
+
+    // The price editor, driven as soon as it shows; `drive` must close it.
+    static void onEditor(std::function<void(client::TfrmPriceEditor *)> drive)
+    {
+        onModal<client::TfrmPriceEditor>(std::move(drive), "the price editor");
+    }
+    static void cancelEditor()
+    {
+        onEditor([](client::TfrmPriceEditor *e) { e->btnCancel->click(); });
     }
 
     int unit = 0, warranty = 0, supplier = 0, buyer = 0, buyer2 = 0, myOrg = 0, group = 0, goods = 0;

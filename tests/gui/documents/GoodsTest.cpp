@@ -651,8 +651,10 @@ TEST_F(Documents, AScannedOrActivatedItemIsHandedToTheDocumentOnlyWhileItTakesGo
 {
     open(dtWriteOff, dsNew, myOrg, -1);
     QSignalSpy added(window->acAddToDocum, &QAction::triggered);
+    cancelEditor();
     window->GetBarCode(QStringLiteral("4600000000017"));
     EXPECT_EQ(added.count(), 1);
+    cancelEditor();
     Q_EMIT window->grdGoods->activated(0);
     EXPECT_EQ(added.count(), 2);
     window->GetBarCode(QStringLiteral("4600000000000"));
