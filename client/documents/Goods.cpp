@@ -6,6 +6,7 @@
 #include "client/core/Notify.h"
 #include "client/core/Pictures.h"
 #include "client/documents/DocumTypes.h"
+#include "client/reports/Reports.h"
 #include "store/shared/StoreCodes.h"
 #include "store/shared/StoreTexts.h"
 #include "widgets/DataGrid.h"
@@ -310,9 +311,18 @@ void TfrmGoods::buildCatalogue()
     acReportSale->setObjectName(QStringLiteral("acReportSale"));
     acReportMove = new QAction(icon(s("reportmove")), s("Отчёт движения товара"), this);
     acReportMove->setObjectName(QStringLiteral("acReportMove"));
-    // The reports they run are not in the client yet.
-    acReportSale->setEnabled(false);
-    acReportMove->setEnabled(false);
+    connect(acReportSale, &QAction::triggered, this, [this] {
+        if (const int row = currentGoodsRow(); row >= 0) {
+            const int id = cdsGoods->value(row, QStringLiteral("VID")).toInt();
+            const bool service = cdsGoods->value(row, QStringLiteral("VTYPE")).toInt() == store::kService;
+            ReportSale(session_, session_.frame() ? session_.frame()->mainWindow() : nullptr, service ? -id : id);
+        }
+    });
+    connect(acReportMove, &QAction::triggered, this, [this] {
+        if (const int row = currentGoodsRow(); row >= 0)
+            ReportMove(session_, session_.frame() ? session_.frame()->mainWindow() : nullptr,
+                       cdsGoods->value(row, QStringLiteral("VID")).toInt());
+    });
 
     connect(acNewGroup, &QAction::triggered, this, &TfrmGoods::acNewGroupExecute);
     connect(acEditGroup, &QAction::triggered, this, &TfrmGoods::acEditGroupExecute);

@@ -11,9 +11,13 @@
 #include "client/journal/JournalRules.h"
 #include "client/journal/Payments.h"
 #include "client/reports/Blanks.h"
+#include "client/reports/ReportData.h"
+#include "client/reports/ReportRunner.h"
+#include "client/reports/Reports.h"
 #include "store/shared/StoreCodes.h"
 #include "store/shared/StoreTexts.h"
 #include "widgets/DataGrid.h"
+#include "widgets/Dialogs.h"
 #include "widgets/ListModel.h"
 #include "widgets/NumericEdit.h"
 
@@ -220,8 +224,7 @@ void TfrmJournal::createTopBar()
     print->addWidget(cboPrint);
     acPrintJournal = top->addCommand("acPrintJournal", QStringLiteral("Печать"), QStringLiteral("Печать"), "record",
                                      QKeySequence(Qt::CTRL | Qt::Key_P));
-    // Printing waits for the report runner, as unbuilt windows do.
-    acPrintJournal->setEnabled(false);
+    connect(acPrintJournal, &QAction::triggered, this, &TfrmJournal::acPrintJournalExecute);
     auto *printButton = new QToolButton(gboPrint);
     printButton->setDefaultAction(acPrintJournal);
     print->addWidget(printButton);
@@ -497,6 +500,56 @@ void TfrmJournal::fillPrintForms()
             cboPrint->addItem(QStringLiteral("   ") + blanks[i].BlankName, i);
     }
     cboPrint->setCurrentIndex(cboPrint->count() - 1);
+}
+
+void TfrmJournal::acPrintJournalExecute()
+{
+    if (cboPrint->currentIndex() < 0) {
+        cboPrint->setFocus();
+        cboPrint->showPopup();
+        ShowStatus(QStringLiteral("Укажите форму печати документа"), 0);
+        return;
+    }
+    const TBlank blank = Blanks().value(cboPrint->currentData().toInt());
+    const QString path = templatePath(blank.BlankFile);
+    if (!templateFound(path))
+        return;
+    const TDBParam &p = session_.DBParam;
+    if (blank.BlankType == btJournal) {
+        std::vector<ReportVar> vars{dateVar(QStringLiteral("StartDate"), dtpStart->date()),
+                                    dateVar(QStringLiteral("EndDate"), dtpEnd->date())};
+        if (grdJournal->columnOfField(kVSUMM) >= 0) {
+            db::Money total;
+            for (int row = 0; row < cdsJournal->rowCount(); ++row)
+                total += moneyOrNull(cdsJournal->value(row, kVSUMM)).value_or(db::Money());
+            vars.push_back(textVar(QStringLiteral("SummStr"), SummInWords(-1, total)));
+        }
+        if (FJournalParam.FilterMethod != journal::fmNone)
+            vars.push_back(textVar(QStringLiteral("Filter"), windowTitle()));
+        const ListModelDataset rows(*cdsJournal);
+        ShowReport(ReportRun{path, {{QStringLiteral("frxDBJournal"), &rows}}, vars, {}, true}, this);
+    } else if (blank.BlankType == btJournalSale) {
+        if (p.CashdeskID <= 0) {
+            widgets::dialogs().messageBox(QStringLiteral("Подготовка отчёта"),
+                                          QStringLiteral("Данный отчёт доступен только при наличии кассы!"),
+                                          widgets::Icon::Error, {widgets::Button::Ok});
+            return;
+        }
+        const QString comment = p.ViewOtherUser
+                                    ? QStringLiteral("Касса %1 %2").arg(p.CashdeskID).arg(p.CashdeskName)
+                                    : QStringLiteral("Пользователь %1 %2").arg(p.UserID).arg(p.UserLogin);
+        RunSnapshotReport(
+            session_, mainWindow_, store::Call::JournalSale, blank.BlankFile,
+            [&p](db::Query &q) {
+                q.setParam(QStringLiteral("VIN_USER"), p.ViewOtherUser ? 0 : int(p.UserID));
+                q.setParam(QStringLiteral("VIN_CASHDESK"), int(p.CashdeskID));
+            },
+            {textVar(QStringLiteral("Comment"), comment)});
+    } else {
+        widgets::dialogs().messageBox(QStringLiteral("Установка типов"),
+                                      QStringLiteral("Указанный тип печатной формы не зарегистрирован!"),
+                                      widgets::Icon::Error, {widgets::Button::Ok});
+    }
 }
 
 bool TfrmJournal::LoadJournal()

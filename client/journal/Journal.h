@@ -140,6 +140,7 @@ private:
     void acCashValueCancelExecute();
     void acCashMoveExecute();
     void fillPrintForms();
+    void acPrintJournalExecute();
     void closeCashPanel();
     int currentRow() const;
 

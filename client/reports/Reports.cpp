@@ -42,10 +42,32 @@ int runDialog(TfrmReportSettings &dialog)
     return dialogRunner() ? dialogRunner()(dialog) : dialog.exec();
 }
 
-// The tail every report shares: the template must be there, the rows are read whole in the snapshot
-// transaction (a failed read is reported and the template still shown), then the template is shown.
-void run(ClientSession &session, QWidget *mainWindow, store::Call call, const QString &templateName,
-         const std::function<void(db::Query &)> &inputs, const std::vector<ReportVar> &vars)
+
+// Price list and stock remains only ask whether to go on.
+void wholeCatalogue(ClientSession &session, QWidget *mainWindow, const QString &caption, store::Call call,
+                    const QString &templateName, bool showDeleted)
+{
+    if (widgets::dialogs().messageBox(caption, QStringLiteral("Операция может занять длительное время. Продолжить?"),
+                                      widgets::Icon::Question, {widgets::Button::Yes, widgets::Button::No}) ==
+        widgets::Button::No)
+        return;
+    RunSnapshotReport(session, mainWindow, call, templateName,
+        [&](db::Query &q) {
+            q.setParam(QStringLiteral("VIN_DIRID"), 0);
+            if (showDeleted)
+                q.setParam(QStringLiteral("VIN_SHOWDEL"), int(AppParam.ShowDelGoods));
+        },
+        {});
+}
+
+int codeOf(const QLineEdit *edit) { return edit->text().isEmpty() ? 0 : edit->text().toInt(); }
+
+} // namespace
+
+const db::ResultSet &snapshotRows() { return lastRows(); }
+
+void RunSnapshotReport(ClientSession &session, QWidget *mainWindow, store::Call call, const QString &templateName,
+                       const std::function<void(db::Query &)> &inputs, const std::vector<ReportVar> &vars)
 {
     const QString path = templatePath(templateName);
     if (!templateFound(path))
@@ -66,29 +88,6 @@ void run(ClientSession &session, QWidget *mainWindow, store::Call call, const QS
     const ResultSetDataset rows(lastRows());
     ShowReport(ReportRun{path, {{QStringLiteral("frxDBSnapShot"), &rows}}, vars, {}, false}, mainWindow);
 }
-
-// Price list and stock remains only ask whether to go on.
-void wholeCatalogue(ClientSession &session, QWidget *mainWindow, const QString &caption, store::Call call,
-                    const QString &templateName, bool showDeleted)
-{
-    if (widgets::dialogs().messageBox(caption, QStringLiteral("Операция может занять длительное время. Продолжить?"),
-                                      widgets::Icon::Question, {widgets::Button::Yes, widgets::Button::No}) ==
-        widgets::Button::No)
-        return;
-    run(session, mainWindow, call, templateName,
-        [&](db::Query &q) {
-            q.setParam(QStringLiteral("VIN_DIRID"), 0);
-            if (showDeleted)
-                q.setParam(QStringLiteral("VIN_SHOWDEL"), int(AppParam.ShowDelGoods));
-        },
-        {});
-}
-
-int codeOf(const QLineEdit *edit) { return edit->text().isEmpty() ? 0 : edit->text().toInt(); }
-
-} // namespace
-
-const db::ResultSet &snapshotRows() { return lastRows(); }
 
 void setSettingsDialogRunner(SettingsDialogRunner runner) { dialogRunner() = std::move(runner); }
 
@@ -141,7 +140,7 @@ void ReportSale(ClientSession &session, QWidget *mainWindow, int GoodsID)
                                 dateVar(QStringLiteral("EndDate"), d.dtpSaleEndDate->date())};
     if (user >= 0)
         vars.push_back(textVar(QStringLiteral("User"), QStringLiteral("Пользователь:  ") + d.cboSaleUsers->currentText()));
-    run(session, mainWindow, store::Call::ReportSale, QStringLiteral("Отчет_продаж.fr3"),
+    RunSnapshotReport(session, mainWindow, store::Call::ReportSale, QStringLiteral("Отчет_продаж.fr3"),
         [&](db::Query &q) {
             q.setParam(QStringLiteral("VIN_STARTDATE"), d.dtpSaleStartDate->date());
             q.setParam(QStringLiteral("VIN_ENDDATE"), d.dtpSaleEndDate->date());
@@ -160,7 +159,7 @@ void acReportNeedExecute(ClientSession &session, QWidget *mainWindow)
     d.setWindowTitle(QStringLiteral("Отчет необходимости закупки"));
     if (!confirmed(d, runDialog(d)))
         return;
-    run(session, mainWindow, store::Call::ReportNeed, QStringLiteral("Отчет_необходимость_закупки.fr3"),
+    RunSnapshotReport(session, mainWindow, store::Call::ReportNeed, QStringLiteral("Отчет_необходимость_закупки.fr3"),
         [&](db::Query &q) {
             q.setParam(QStringLiteral("VIN_SHOWDEL"), int(AppParam.ShowDelGoods));
             q.setParam(QStringLiteral("VIN_INTERVAL"), d.sedNeedInterval->value());
@@ -183,7 +182,7 @@ void ReportMove(ClientSession &session, QWidget *mainWindow, int GoodsID)
     }
     if (!confirmed(d, runDialog(d)))
         return;
-    run(session, mainWindow, store::Call::ReportMove, QStringLiteral("Отчет_движения_товара.fr3"),
+    RunSnapshotReport(session, mainWindow, store::Call::ReportMove, QStringLiteral("Отчет_движения_товара.fr3"),
         [&](db::Query &q) {
             q.setParam(QStringLiteral("VIN_GOODSID"), codeOf(d.edMoveGoodsID));
             q.setParam(QStringLiteral("VIN_STARTDATE"), d.dtpMoveStartDate->date());
@@ -205,7 +204,7 @@ void acReportCashdeskExecute(ClientSession &session, QWidget *mainWindow)
     d.setWindowTitle(QStringLiteral("Отчет по кассе (") + user.CashdeskName + QLatin1Char(')'));
     if (!confirmed(d, runDialog(d)))
         return;
-    run(session, mainWindow, store::Call::ReportCashdesk, QStringLiteral("Отчет_по_кассе.fr3"),
+    RunSnapshotReport(session, mainWindow, store::Call::ReportCashdesk, QStringLiteral("Отчет_по_кассе.fr3"),
         [&](db::Query &q) {
             q.setParam(QStringLiteral("VIN_CASHDESK"), user.CashdeskID);
             q.setParam(QStringLiteral("VIN_STARTDATE"), d.dtpCashdeskStartDate->date());

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "client/reports/ReportRunner.h"
 #include "database/Query.h"
+#include "store/shared/StoreTexts.h"
 
 #include <QString>
 
@@ -27,6 +29,12 @@ void acReportCashdeskExecute(ClientSession &session, QWidget *mainWindow);
 
 // Adds every user's login with its id to the list.
 void FillUsers(ClientSession &session, QComboBox *list);
+
+// The tail every report shares: the template must be there, the rows are read whole in the snapshot
+// transaction (a failed read is reported and the template still shown), then the template is shown
+// with the rows as "frxDBSnapShot".
+void RunSnapshotReport(ClientSession &session, QWidget *mainWindow, store::Call call, const QString &templateName,
+                       const std::function<void(db::Query &)> &inputs, const std::vector<ReportVar> &vars);
 
 // The rows the last report read; they stay until the next report replaces them.
 const db::ResultSet &snapshotRows();

@@ -1,15 +1,23 @@
 #include "client/core/Notify.h"
 #include "client/documents/DocumTypes.h"
+#include "client/reports/ReportSettings.h"
+#include "client/reports/Reports.h"
+#include "store/shared/StoreCodes.h"
 #include "tests/gui/documents/DocumentFixture.h"
 
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+
+#include <tuple>
 
 using namespace velmar;
 using namespace velmar::client;
@@ -732,7 +740,6 @@ TEST_F(Documents, TheCounterpartyBookAndTheReportsFollowTheMainWindowsActions)
     open(dtSale, dsNew, buyer, 0);
     EXPECT_TRUE(window->acReportSale->isVisible());
     EXPECT_FALSE(window->acReportMove->isVisible());
-    EXPECT_FALSE(window->acReportSale->isEnabled()); // the reports are not in the client yet
 
     QSignalSpy opened(withMain.action("acBuyers"), &QAction::triggered);
     window->updatePersonMenu();
@@ -748,6 +755,54 @@ TEST_F(Documents, TheCounterpartyBookAndTheReportsFollowTheMainWindowsActions)
     EXPECT_FALSE(withMain.main.isEnabled());
     window->SetBusy(false);
     EXPECT_TRUE(withMain.main.isEnabled());
+    window.reset();
+    session->setFrame(&frame);
+}
+
+TEST_F(Catalogue, TheReportEntriesRunTheMainWindowsReportsForTheRowsItem)
+{
+    int service = 0;
+    fill([&](storedb::StoreCalls &calls) {
+        storedb::GoodsCard card;
+        card.group = group;
+        card.type = store::kService;
+        card.name = QStringLiteral("Доставка");
+        card.unit = unit;
+        service = calls.addGoods(card);
+    });
+    struct Asked {
+        QString page, code;
+        bool services = false;
+    };
+    QList<Asked> asked;
+    setSettingsDialogRunner([&](TfrmReportSettings &d) {
+        const bool move = d.pcPages->currentWidget() == d.tsMove;
+        asked.append({d.pcPages->currentWidget()->objectName(), (move ? d.edMoveGoodsID : d.edSaleGoodsID)->text(),
+                      d.rbServices->isChecked()});
+        return int(QDialog::Rejected);
+    });
+    FrameWithMain withMain;
+    session->setFrame(&withMain);
+    openCatalogue();
+    window->TreeView->setCurrentItem(node(QStringLiteral("Молочные")));
+    ASSERT_EQ(rows(), 2);
+    for (int row = 0; row < rows(); ++row) {
+        window->grdGoods->setCurrentRow(row);
+        window->acReportSale->trigger();
+        window->acReportMove->trigger();
+    }
+    const int serviceRow = window->cdsGoods->find(QStringLiteral("VID"), service);
+    const int goodsRow = 1 - serviceRow;
+    ASSERT_EQ(asked.size(), 4);
+    const QString milk = QString::number(goods), delivery = QString::number(service);
+    for (const auto &[row, code, services] : {std::tuple{goodsRow, milk, false}, std::tuple{serviceRow, delivery, true}}) {
+        EXPECT_EQ(asked[2 * row].page, QStringLiteral("tsSale"));
+        EXPECT_EQ(asked[2 * row].code, code);
+        EXPECT_EQ(asked[2 * row].services, services) << "a service's sales are asked for as a service";
+        EXPECT_EQ(asked[2 * row + 1].page, QStringLiteral("tsMove"));
+        EXPECT_EQ(asked[2 * row + 1].code, code);
+    }
+    setSettingsDialogRunner({});
     window.reset();
     session->setFrame(&frame);
 }

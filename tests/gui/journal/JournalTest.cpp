@@ -2,8 +2,12 @@
 // what the user sees in the list and what the database holds afterwards.
 #include "client/core/Main.h"
 #include "client/journal/Journal.h"
+#include "client/journal/JournalRules.h"
 #include "client/journal/Payments.h"
+#include "client/reports/Blanks.h"
+#include "client/reports/Reports.h"
 #include "tests/gui/references/WindowFixture.h"
+#include "tests/gui/reports/ShownReports.h"
 #include "widgets/DataGrid.h"
 #include "widgets/ListModel.h"
 #include "widgets/NumericEdit.h"
@@ -14,11 +18,14 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -605,6 +612,109 @@ TEST_F(Journal, ReopensADocumentOnceAndBringsItForward)
     EXPECT_EQ(rows(), 0);
     window->acDocumOpen->trigger();
     EXPECT_EQ(TestChild::created(), 1);
+}
+
+// Printing with the real templates: what the prepared pages say.
+class JournalPrint : public Journal, protected ShownReports {
+protected:
+    void SetUp() override
+    {
+        Journal::SetUp();
+        useFolder(qEnvironmentVariable("VELMAR_SOURCE_DIR") + QStringLiteral("/Reports/"));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        setReportsFolder(QString());
+        setBlanks({});
+        Journal::TearDown();
+    }
+    static void useFolder(const QString &folder)
+    {
+        setReportsFolder(folder);
+        LoadBlanks();
+    }
+    void print(const QString &form)
+    {
+        const int i = window->cboPrint->findText(QStringLiteral("   ") + form);
+        ASSERT_GE(i, 0) << form.toStdString();
+        window->cboPrint->setCurrentIndex(i);
+        window->acPrintJournal->trigger();
+    }
+};
+
+TEST_F(JournalPrint, TheJournalPrintsItsRowsPeriodTotalAndOnlyAFilterInForce)
+{
+    sale(3, 2, buyer);    // 30
+    sale(4, 1, otherBuyer); // 15
+    open();
+    EXPECT_EQ(window->cboPrint->currentText(), QStringLiteral("   Журнал продаж кассы")) << "the last form is chosen";
+    print(QStringLiteral("Журнал документов"));
+    ASSERT_EQ(titles.size(), 1);
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char('\n')).toStdString();
+    const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+    EXPECT_TRUE(shows(QStringLiteral("Журнал документов  c: %1  по: %1").arg(today))) << pages();
+    for (const char *person : {"Альфа", "Борисов", "Васильев"})
+        EXPECT_TRUE(shows(QString::fromUtf8(person))) << person << "\n" << pages();
+    // The supply (1000) and both sales are in the total in words.
+    EXPECT_TRUE(shows(QLatin1Char('(') + SummInWords(-1, M("1045")) + QLatin1Char(')'))) << pages();
+    EXPECT_FALSE(shows(window->windowTitle())) << "no filter line without a filter";
+
+    open(journal::fmBuyer, buyer);
+    print(QStringLiteral("Журнал документов"));
+    ASSERT_EQ(titles.size(), 2);
+    EXPECT_TRUE(shows(window->windowTitle())) << pages();
+    EXPECT_FALSE(shows(QStringLiteral("Васильев"))) << "the rows as shown";
+    EXPECT_TRUE(shows(QLatin1Char('(') + SummInWords(-1, M("30")) + QLatin1Char(')'))) << pages();
+}
+
+TEST_F(JournalPrint, NoFormOrNoTemplateShowsNothing)
+{
+    open();
+    window->cboPrint->setCurrentIndex(-1);
+    window->acPrintJournal->trigger();
+    EXPECT_EQ(frame.message(), QStringLiteral("Укажите форму печати документа"));
+
+    // The catalogue lists the form, the template file is gone.
+    QTemporaryDir folder;
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("VELMAR_SOURCE_DIR") + QStringLiteral("/Reports/blanks.xml"),
+                            folder.filePath(QStringLiteral("blanks.xml"))));
+    useFolder(folder.path() + QLatin1Char('/'));
+    open();
+    print(QStringLiteral("Журнал документов"));
+    EXPECT_EQ(frame.message(), QStringLiteral("Бланк не найден: ") +
+                                   QDir::toNativeSeparators(folder.filePath(QStringLiteral("Журнал_документов.fr3"))));
+    EXPECT_TRUE(titles.isEmpty());
+}
+
+TEST_F(JournalPrint, TheSalesJournalNeedsACashDeskAndNamesWhoseSalesItShows)
+{
+    open();
+    dialogs->answerMessage(Button::Ok);
+    print(QStringLiteral("Журнал продаж кассы"));
+    EXPECT_TRUE(titles.isEmpty());
+    ASSERT_FALSE(dialogs->callsOf(Kind::Message).empty());
+    EXPECT_EQ(dialogs->callsOf(Kind::Message).back().caption, QStringLiteral("Подготовка отчёта"));
+    EXPECT_EQ(dialogs->callsOf(Kind::Message).back().text,
+              QStringLiteral("Данный отчёт доступен только при наличии кассы!"));
+
+    const struct {
+        bool viewOthers;
+        const char *login;
+    } cases[] = {{false, "J_DESK"}, {true, "J_HEAD"}};
+    for (const auto &c : cases) {
+        const int id = signIn(QString::fromLatin1(c.login), c.viewOthers, desk);
+        sale(3, 1, buyer, id);
+        open();
+        print(QStringLiteral("Журнал продаж кассы"));
+        ASSERT_FALSE(titles.isEmpty()) << c.login;
+        EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char('\n')).toStdString();
+        const QString comment = c.viewOthers ? QStringLiteral("Касса %1 Главная").arg(desk)
+                                             : QStringLiteral("Пользователь %1 %2").arg(id).arg(QString::fromLatin1(c.login));
+        const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+        EXPECT_TRUE(shows(QStringLiteral("Дата: %1   %2").arg(today, comment))) << pages();
+        EXPECT_FALSE(snapshotRows().rows.empty()) << c.login;
+    }
 }
 
 } // namespace

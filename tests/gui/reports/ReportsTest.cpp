@@ -4,6 +4,7 @@
 #include "client/reports/Reports.h"
 #include "reporting/Report.h"
 #include "tests/gui/references/WindowFixture.h"
+#include "tests/gui/reports/ShownReports.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -35,22 +36,12 @@ struct Seen {
     QStringList users;
 };
 
-class Reports : public WindowTest {
+class Reports : public WindowTest, protected ShownReports {
 protected:
     void SetUp() override
     {
         WindowTest::SetUp();
         setReportsFolder(qEnvironmentVariable("VELMAR_SOURCE_DIR") + QStringLiteral("/Reports/"));
-        setReportShower([this](reporting::Report &report, const QString &title, QWidget *) {
-            titles << title;
-            const auto prepared = report.prepare();
-            shown.clear();
-            for (const auto &page : prepared.pages) {
-                for (const auto &it : page.items)
-                    shown << it.text;
-            }
-            left = report.unsupported();
-        });
         setSettingsDialogRunner([this](TfrmReportSettings &d) {
             seen.caption = d.windowTitle();
             seen.page = d.pcPages->currentWidget();
@@ -67,17 +58,14 @@ protected:
     }
     void TearDown() override
     {
-        setReportShower({});
         setSettingsDialogRunner({});
         setReportsFolder(QString());
         WindowTest::TearDown();
     }
-    bool shows(const QString &text) const { return shown.contains(text); }
 
     Seen seen;
     int answer = QDialog::Accepted;
     std::function<void(TfrmReportSettings &)> fillIn;
-    QStringList titles, shown, left;
 };
 
 TEST_F(Reports, SalesFromTheCatalogueLockWhatTheCatalogueChose)
