@@ -362,7 +362,9 @@ protected:
     {
         if (state() != EditingState) {
             const int key = event->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // Ctrl+Enter and the like belong to the window's commands, not to the row.
+            const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && plain) {
                 d_->typed.clear();
                 event->accept();
                 if (currentIndex().isValid())

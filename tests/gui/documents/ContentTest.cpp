@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace velmar;
@@ -382,6 +384,38 @@ TEST(ContentRules, AScaleLabelGivesItsWeightOrItsPriceOverTheUnitPrice)
     price.price = m("123.45");
     EXPECT_EQ(labelAmount(price, Money::fromWhole(100)), 1.235) << "three decimals";
     EXPECT_EQ(labelAmount(price, Money()), std::nullopt);
+}
+
+} // namespace
+
+namespace {
+
+// A seller on the goods list presses Ctrl+Enter to execute: the list must not
+// take it as its own Enter and add the item once more.
+TEST_F(Content, CtrlEnterOnTheGoodsListExecutesAndAddsNothing)
+{
+    open(dtSale, dsNew, buyer, 0);
+    pickItem(goods);
+    okEditor();
+    window->acAddToDocum->trigger();
+    ASSERT_EQ(window->cdsDocum->rowCount(), 1);
+
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QWidget *goodsView = window->grdGoods->view();
+    goodsView->setFocus();
+    QTimer::singleShot(2000, [] {
+        if (auto *e = qobject_cast<TfrmPriceEditor *>(QApplication::activeModalWidget())) {
+            ADD_FAILURE() << "Ctrl+Enter opened the price editor";
+            e->btnCancel->click();
+        }
+    });
+    dialogs->answerMessage(Button::No);
+    QTest::keyClick(goodsView, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_EQ(dialogs->callsOf(Kind::Message).size(), 1u);
+    EXPECT_EQ(dialogs->callsOf(Kind::Message)[0].text, QStringLiteral("Оформить документ?"));
+    EXPECT_EQ(window->cdsDocum->rowCount(), 1);
 }
 
 } // namespace
