@@ -222,43 +222,43 @@ QString formatDateTime(const QString &mask, const QDateTime &value, const Format
     return out;
 }
 
-QString formatPrintf(const QString &spec, const QVariantList &args, const FormatSettings &fs)
+QString formatPrintf(const QString &pattern, const QVariantList &args, const FormatSettings &fs)
 {
     QString out;
     int argIndex = 0;
-    const auto n = spec.size();
+    const auto n = pattern.size();
     for (qsizetype i = 0; i < n; ++i) {
-        if (spec[i] != QLatin1Char('%')) {
-            out += spec[i];
+        if (pattern[i] != QLatin1Char('%')) {
+            out += pattern[i];
             continue;
         }
-        if (i + 1 < n && spec[i + 1] == QLatin1Char('%')) {
+        if (i + 1 < n && pattern[i + 1] == QLatin1Char('%')) {
             out += QLatin1Char('%');
             ++i;
             continue;
         }
         qsizetype j = i + 1;
         bool left = false;
-        if (j < n && spec[j] == QLatin1Char('-')) {
+        if (j < n && pattern[j] == QLatin1Char('-')) {
             left = true;
             ++j;
         }
         int width = 0, prec = -1;
-        while (j < n && spec[j].isDigit())
-            width = width * 10 + spec[j++].digitValue();
+        while (j < n && pattern[j].isDigit())
+            width = width * 10 + pattern[j++].digitValue();
         // The precision separator is sometimes written as a comma.
-        if (j < n && (spec[j] == QLatin1Char('.') || spec[j] == QLatin1Char(','))) {
+        if (j < n && (pattern[j] == QLatin1Char('.') || pattern[j] == QLatin1Char(','))) {
             prec = 0;
             ++j;
-            while (j < n && spec[j].isDigit())
-                prec = prec * 10 + spec[j++].digitValue();
+            while (j < n && pattern[j].isDigit())
+                prec = prec * 10 + pattern[j++].digitValue();
         }
         if (j >= n)
             throw std::runtime_error("format directive without a type");
         if (argIndex >= args.size())
             throw std::runtime_error("format has more directives than values");
         const QVariant arg = args[argIndex++];
-        const QChar type = spec[j].toLower();
+        const QChar type = pattern[j].toLower();
         QString piece;
         bool ok = true;
         const double d = arg.toDouble(&ok);

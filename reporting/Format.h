@@ -22,7 +22,7 @@ QString formatFloat(const QString &mask, double value, const FormatSettings &fs)
 QString formatDateTime(const QString &mask, const QDateTime &value, const FormatSettings &fs);
 // Format with %d %f %n %m %g %e %s %x and [-][width][.precision]; one argument per directive.
 // Throws std::runtime_error on a directive it cannot fill.
-QString formatPrintf(const QString &spec, const QVariantList &args, const FormatSettings &fs);
+QString formatPrintf(const QString &pattern, const QVariantList &args, const FormatSettings &fs);
 
 // Plain text of a value: numbers in shortest form with the decimal separator, dates by the short
 // date format, date-times with the time added when it is not midnight.
