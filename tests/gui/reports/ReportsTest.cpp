@@ -29,7 +29,7 @@ namespace {
 // What the dialog looked like when it was shown.
 struct Seen {
     QString caption;
-    QWidget *page = nullptr;
+    QString page; // the shown page's name: the dialog is gone when the report returns
     bool goodsType = true, code = true;
     bool services = false;
     QString codeText;
@@ -44,7 +44,7 @@ protected:
         setReportsFolder(qEnvironmentVariable("VELMAR_SOURCE_DIR") + QStringLiteral("/Reports/"));
         setSettingsDialogRunner([this](TfrmReportSettings &d) {
             seen.caption = d.windowTitle();
-            seen.page = d.pcPages->currentWidget();
+            seen.page = d.pcPages->currentWidget()->objectName();
             seen.goodsType = d.gboSaleGoodsType->isEnabled();
             seen.code = (d.pcPages->currentWidget() == d.tsMove ? d.edMoveGoodsID : d.edSaleGoodsID)->isEnabled();
             seen.services = d.rbServices->isChecked();
@@ -84,7 +84,7 @@ TEST_F(Reports, SalesFromTheCatalogueLockWhatTheCatalogueChose)
         seen = Seen();
         ReportSale(*session, nullptr, c.goodsId);
         EXPECT_EQ(seen.caption, QStringLiteral("Отчет продаж"));
-        EXPECT_EQ(seen.page->objectName(), QStringLiteral("tsSale"));
+        EXPECT_EQ(seen.page, QStringLiteral("tsSale"));
         EXPECT_EQ(seen.services, c.services) << c.goodsId;
         EXPECT_EQ(seen.goodsType, c.goodsType) << c.goodsId;
         EXPECT_EQ(seen.code, c.code) << c.goodsId;
