@@ -9,6 +9,7 @@
 #include "client/documents/DocumRules.h"
 #include "client/documents/Goods.h"
 #include "database/Query.h"
+#include "store/tool/StoreDb.h"
 #include "widgets/ListModel.h"
 
 #include <QApplication>
@@ -42,6 +43,7 @@ struct Fixture {
     {
         const bench::WorkingStore store = bench::seededWorkingCopy(QStringLiteral("catalogue_bench"), say);
         workPath = store.path;
+        useCurrentProcedures(store);
         client::initClientResources();
         session = std::make_unique<client::ClientSession>();
         bench::connectSysdba(session->database(), store);
@@ -50,6 +52,18 @@ struct Fixture {
         session->DBParam.DocumBar = {true, true, true, true, true, true, true, true, true, true, true};
         window = std::make_unique<client::TfrmGoods>(*session);
         window->SetDocumParam(catalogue());
+    }
+
+    // The cached shop keeps the procedures it was seeded with, which a change of
+    // the procedures alone does not renew: the working copy takes this build's.
+    static void useCurrentProcedures(const bench::WorkingStore &store)
+    {
+        storedb::Target t;
+        t.path = store.path;
+        t.host = store.server.host();
+        t.port = QString::number(store.server.port);
+        t.password = store.server.password;
+        storedb::upgradeStoreDatabase(*storedb::connectDatabase(t));
     }
 
     // One group takes every item; a barcode from the middle of the catalogue.
