@@ -1,8 +1,9 @@
 // The document window's catalogue on the bench shop (velmar-storedb seed bench):
 // opening the catalogue, listing the biggest group, a find by name and a find by
 // barcode, each through the window as a user meets them, in time and in round
-// trips to the server. The biggest group is the whole catalogue moved into one
-// group of a working copy, so the list holds every item.
+// trips to the server; the long lists to their first screen and to every row.
+// The biggest group is the whole catalogue moved into one group of a working
+// copy, so the list holds every item.
 #include "bench/BenchSupport.h"
 #include "client/core/ClientSession.h"
 #include "client/core/Pictures.h"
@@ -137,14 +138,38 @@ void OpenCatalogue(benchmark::State &state)
     });
 }
 
-void LoadBiggestGroup(benchmark::State &state)
+// A long list shows its first rows at once and reads the rest in the
+// background: the first screen, and every row read.
+int firstScreen(int code, const QString &text)
 {
-    measure(state, [] { return fixture->window->LoadGoods(fixture->bigGroup, QString()); });
+    return fixture->window->LoadGoods(code, text);
 }
 
-void FindByName(benchmark::State &state)
+int allRows(int code, const QString &text)
 {
-    measure(state, [] { return fixture->window->LoadGoods(client::fcName, fixture->nameFragment); });
+    if (fixture->window->LoadGoods(code, text) < 0 || !fixture->window->LoadRestOfGoods())
+        return -1;
+    return fixture->window->cdsGoods->rowCount();
+}
+
+void LoadBiggestGroup_FirstScreen(benchmark::State &state)
+{
+    measure(state, [] { return firstScreen(fixture->bigGroup, QString()); });
+}
+
+void LoadBiggestGroup_AllRows(benchmark::State &state)
+{
+    measure(state, [] { return allRows(fixture->bigGroup, QString()); });
+}
+
+void FindByName_FirstScreen(benchmark::State &state)
+{
+    measure(state, [] { return firstScreen(client::fcName, fixture->nameFragment); });
+}
+
+void FindByName_AllRows(benchmark::State &state)
+{
+    measure(state, [] { return allRows(client::fcName, fixture->nameFragment); });
 }
 
 void FindByBarcode(benchmark::State &state)
@@ -153,8 +178,10 @@ void FindByBarcode(benchmark::State &state)
 }
 
 BENCHMARK(OpenCatalogue)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(LoadBiggestGroup)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(FindByName)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadBiggestGroup_FirstScreen)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadBiggestGroup_AllRows)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(FindByName_FirstScreen)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(FindByName_AllRows)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(FindByBarcode)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
