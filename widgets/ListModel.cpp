@@ -411,6 +411,19 @@ void TListModel::clear()
     endResetModel();
 }
 
+template <typename Column>
+void TListModel::appendCells(std::vector<Store> &to, std::size_t at, const std::vector<int> &source, Column &&column)
+{
+    for (std::size_t f = 0; f < fields_.size(); ++f) {
+        if (fields_[f].calc)
+            continue;
+        Store &s = to[f];
+        s.appendNull(fields_[f].type);
+        if (source[f] >= 0)
+            inField(fields_[f], [&] { s.set(at, fields_[f].type, column(source[f])); });
+    }
+}
+
 namespace {
 
 // Column of the query for each stored field, -1 when it has none.
@@ -436,14 +449,7 @@ void TListModel::load(db::Query &query)
     std::vector<Store> loaded(fields_.size());
     std::size_t n = 0;
     query.fetchEach([&](std::vector<Value> &row) {
-        for (std::size_t f = 0; f < fields_.size(); ++f) {
-            if (fields_[f].calc)
-                continue;
-            Store &s = loaded[f];
-            s.appendNull(fields_[f].type);
-            if (source[f] >= 0)
-                inField(fields_[f], [&] { s.set(n, fields_[f].type, row[std::size_t(source[f])]); });
-        }
+        appendCells(loaded, n, source, [&row](int c) -> const Value & { return row[std::size_t(c)]; });
         ++n;
     });
     beginResetModel();
@@ -482,14 +488,7 @@ std::vector<TListModel::Store> TListModel::readRows(db::Query &query, int count,
     std::vector<Store> loaded(fields_.size());
     n = 0;
     while (!query.eof() && int(n) < count) {
-        for (std::size_t f = 0; f < fields_.size(); ++f) {
-            if (fields_[f].calc)
-                continue;
-            Store &s = loaded[f];
-            s.appendNull(fields_[f].type);
-            if (loadingSource_[f] >= 0)
-                inField(fields_[f], [&] { s.set(n, fields_[f].type, query.value(loadingSource_[f])); });
-        }
+        appendCells(loaded, n, loadingSource_, [&query](int c) { return query.value(c); });
         ++n;
         query.next();
     }

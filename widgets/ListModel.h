@@ -119,6 +119,9 @@ private:
     void requireStored(int field) const;
     void requireSummable(int field) const;
     std::vector<FieldDef> fields_;
+    // Appends row `at` of `to`: the stored fields from column(source[f]).
+    template <typename Column>
+    void appendCells(std::vector<Store> &to, std::size_t at, const std::vector<int> &source, Column &&column);
     // Up to `count` rows of the open query in new stores; `n` gets how many.
     std::vector<Store> readRows(db::Query &query, int count, std::size_t &n);
     void endLoading();
