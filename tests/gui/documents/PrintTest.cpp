@@ -70,6 +70,7 @@ storedb::PersonCard fullCard(const char *shortName, const char *fullName, const 
 
 class Printing : public DocumentTest, protected ShownReports {
 protected:
+    Printing() { login = QStringLiteral("W_DOCPRINT"); }
     void SetUp() override
     {
         DocumentTest::SetUp();
@@ -271,6 +272,18 @@ TEST_F(Printing, VariablesFollowTheFormKind)
     print();
     EXPECT_TRUE(shows(s("ID=0;DATE=-;COMMENT=нет;SUMM=нет"))) << pages();
     EXPECT_TRUE(dialogs->calls().empty()) << messageTexts().toStdString();
+}
+
+TEST_F(Printing, ACheckPrintsWithoutTheLogoWhenItsFileIsMissing)
+{
+    ASSERT_TRUE(QFile::remove(folder.filePath(QStringLiteral("Logo.bmp"))));
+    open(dtSale, dsNew, client, store::kCash);
+    addPosition(1, db::Money::fromWhole(50), db::Money::fromWhole(75));
+    choose(blankOf(btCheck));
+    print();
+    ASSERT_EQ(titles.size(), 1);
+    EXPECT_EQ(pictures, 0);
+    EXPECT_TRUE(showsPart(s("Молоко"))) << pages();
 }
 
 TEST_F(Printing, StickersRepeatEachRowByItsWholeAmount)
