@@ -1262,6 +1262,7 @@ void TfrmGoods::SetDocumParam(TDocumParam Value)
         pnHeader->setEnabled(false);
         pnDocum->setEnabled(false);
         acExecDocum->setEnabled(false);
+        acPrint->setEnabled(false);
         break;
     case dsSaved:
         caption += number;
