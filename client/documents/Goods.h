@@ -115,6 +115,7 @@ public:
     void btnDiscountOKClick();
     // Drops a goods row on the document grid.
     void dropOnDocument(int goodsRow);
+    bool commentChanged() const { return commentChanged_; }
 
     // ---- printing ----
     void acPrintExecute();
@@ -123,7 +124,6 @@ public:
     void setDefaultBlank(bool set);
     // PCONTRACT_GETCONTRACT for the form; false when it failed (shown).
     bool GetContract(TBlankTypes type, int &contractId, QDate &contractDate);
-    bool commentChanged() const { return commentChanged_; }
 
     // The catalogue's commands.
     QAction *acImptExpt;

@@ -341,7 +341,9 @@ TEST_F(Printing, ADefaultFormIsMarkedAtOnceAndPreselectedInTheNextWindow)
     EXPECT_FALSE(window->miClearDefaultBlank->isVisible());
 
     choose(check);
-    window->updatePrintMenu();
+    Q_EMIT window->cboPrint->customContextMenuRequested(QPoint(2, 2)); // a right click
+    EXPECT_TRUE(window->pmPrint->isVisible());
+    window->pmPrint->hide();
     EXPECT_TRUE(window->miSetDefaultBlank->isVisible());
     EXPECT_FALSE(window->miClearDefaultBlank->isVisible());
     window->miSetDefaultBlank->trigger();
