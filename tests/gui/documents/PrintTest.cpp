@@ -274,6 +274,26 @@ TEST_F(Printing, VariablesFollowTheFormKind)
     EXPECT_TRUE(dialogs->calls().empty()) << messageTexts().toStdString();
 }
 
+TEST_F(Printing, AnExecutedDocumentPrintsWithItsCounterparty)
+{
+    qint64 id = 0;
+    fill([&](storedb::StoreCalls &calls) {
+        id = calls.newDocument(storedb::kSale, userId);
+        calls.editTitle(4, id, QDate::currentDate(), client, QString(), 0, store::kNonCash); // no cash desk needed
+        calls.addPosition(id, storedb::kSale, goods, 2, db::Money::fromWhole(50), db::Money(), db::Money::fromWhole(75),
+                          lot);
+        calls.execDocument(id, client, userId);
+    });
+    open(dtSale, dsApproved, client, store::kNonCash, id);
+    ASSERT_FALSE(window->cboPerson->isEnabled()) << "the header of an executed document is locked";
+    choose(blankOf(btSale));
+    print();
+    ASSERT_EQ(titles.size(), 1) << frame.message().toStdString();
+    EXPECT_TRUE(showsPart(s("Расходная накладная № ") + QString::number(id))) << pages();
+    EXPECT_TRUE(showsPart(s("Покупатель: ООО «Ромашка»"))) << pages();
+    EXPECT_TRUE(showsPart(s("Молоко"))) << pages();
+}
+
 TEST_F(Printing, ACheckPrintsWithoutTheLogoWhenItsFileIsMissing)
 {
     ASSERT_TRUE(QFile::remove(folder.filePath(QStringLiteral("Logo.bmp"))));
