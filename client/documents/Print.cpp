@@ -27,11 +27,6 @@ namespace velmar::client {
 
 namespace {
 
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
 const QString fAMOUNT = QStringLiteral("VAMOUNT");
 const QString fSUMM = QStringLiteral("VSUMM");
 
@@ -73,8 +68,8 @@ void TfrmGoods::buildPrint()
     connect(acPrint, &QAction::triggered, this, &TfrmGoods::acPrintExecute);
     pmPrint = new QMenu(this);
     pmPrint->setObjectName(QStringLiteral("pmPrint"));
-    miSetDefaultBlank = pmPrint->addAction(s("Установить по умолчанию"));
-    miClearDefaultBlank = pmPrint->addAction(s("Снять умолчание"));
+    miSetDefaultBlank = pmPrint->addAction(QStringLiteral("Установить по умолчанию"));
+    miClearDefaultBlank = pmPrint->addAction(QStringLiteral("Снять умолчание"));
     connect(miSetDefaultBlank, &QAction::triggered, this, [this] { setDefaultBlank(true); });
     connect(miClearDefaultBlank, &QAction::triggered, this, [this] { setDefaultBlank(false); });
     cboPrint->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -129,13 +124,13 @@ void TfrmGoods::acPrintExecute()
             cboPrint->setFocus();
             cboPrint->showPopup();
         }
-        ShowStatus(s("Укажите форму печати документа"), 0);
+        ShowStatus(QStringLiteral("Укажите форму печати документа"), 0);
         return;
     }
     if (!labels && cboPerson->currentIndex() < 0 && cboPerson->isEnabled()) {
         cboPerson->setFocus();
         cboPerson->showPopup();
-        ShowStatus(s("Укажите контрагента"), 0);
+        ShowStatus(QStringLiteral("Укажите контрагента"), 0);
         return;
     }
     const int personId = labels ? 0 : selectedPersonId();
