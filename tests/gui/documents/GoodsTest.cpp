@@ -354,8 +354,9 @@ TEST_F(Catalogue, GroupsAreCreatedRenamedHiddenRestoredAndMovedInPlace)
 }
 
 // A group longer than a screen: its first rows at once, the rest read in the
-// background, every item once and in name order; a refresh after an edit
-// stays on the edited item, and a new item goes after the last row.
+// background, every item once and in name order (also when the reading
+// transaction ends meanwhile); a refresh after an edit stays on the edited
+// item, and a new item goes after the last row.
 TEST_F(Catalogue, ALongListShowsItsFirstRowsAtOnceAndReadsTheRestInTheBackground)
 {
     constexpr int kMore = 450;
@@ -385,8 +386,12 @@ TEST_F(Catalogue, ALongListShowsItsFirstRowsAtOnceAndReadsTheRestInTheBackground
     EXPECT_LT(rows(), kMore);
     EXPECT_GT(rows(), 30);
     EXPECT_EQ(window->grdGoods->currentRow(), 0);
+    // The reading transaction ends under the list: it is read again, on its row.
+    window->grdGoods->setCurrentRow(150);
+    session->trReading().commit();
     ASSERT_TRUE(loaded());
     EXPECT_EQ(names(), expected);
+    EXPECT_EQ(window->grdGoods->currentRow(), 150);
 
     window->grdGoods->setCurrentRow(kMore - 10);
     const int id = window->cdsGoods->value(kMore - 10, QStringLiteral("VID")).toInt();
