@@ -110,6 +110,11 @@ CREATE TABLE TDOCUMTITLES (
     FCASHDESK   INTEGER,
     -- a pack document whose pack was dissolved (its goods went back to stock)
     FDISSOLVED  TIMESTAMP,
+    -- kept by the triggers of positions and payments, so the journal reads
+    -- them instead of adding up every document: the sum of the positions and
+    -- of the payments not removed, null while there are none
+    FSUMM       D_MONEY,
+    FRECEIVED   D_MONEY,
     CONSTRAINT PK_TDOCUMTITLES PRIMARY KEY (FID),
     CONSTRAINT FK_TDOCUMTITLES_PERSON FOREIGN KEY (FPERSONID) REFERENCES TPERSON (FID),
     CONSTRAINT FK_TDOCUMTITLES_USER FOREIGN KEY (FUSERID) REFERENCES TUSERS (FID),

@@ -12,6 +12,18 @@ BEGIN
     SELECT SUM(FSUMM) FROM TPAYMENTS WHERE FDOCID = :VIN_DOCID AND FREMOVED = 0 INTO :VRECEIVED;
 END^
 
+-- Brings the sums a document keeps (TDOCUMTITLES.FSUMM, FRECEIVED) up to date
+-- with its positions and payments; the triggers of both call it.
+CREATE OR ALTER PROCEDURE PSYS_KEEPDOCSUMS (VIN_DOCID BIGINT)
+AS
+DECLARE VARIABLE VSUMM NUMERIC(18, 4);
+DECLARE VARIABLE VRECEIVED NUMERIC(18, 4);
+BEGIN
+    EXECUTE PROCEDURE PSYS_DOCSUMS (:VIN_DOCID) RETURNING_VALUES :VSUMM, :VRECEIVED;
+    UPDATE TDOCUMTITLES SET FSUMM = :VSUMM, FRECEIVED = :VRECEIVED
+        WHERE FID = :VIN_DOCID AND (FSUMM IS DISTINCT FROM :VSUMM OR FRECEIVED IS DISTINCT FROM :VRECEIVED);
+END^
+
 -- The journal: documents dated within the period (both days included), without
 -- deleted ones unless VIN_SHOWDEL is 1, filtered by VIN_METHOD/VIN_VALUE:
 -- 1 supplier, 2 buyer (counterparty id), 3 document type, 4 payment state
@@ -39,13 +51,16 @@ RETURNS (
     VSETTLEMENT SMALLINT)
 AS
 DECLARE VARIABLE VALLOWED SMALLINT;
-DECLARE VARIABLE VSTAMP TIMESTAMP;
 DECLARE VARIABLE VMETHOD INTEGER;
-DECLARE VARIABLE VPAID SMALLINT;
+DECLARE VARIABLE VPAYSTATE SMALLINT;
 BEGIN
     EXECUTE PROCEDURE PSYS_VIEWOTHERS (:VIN_USERID) RETURNING_VALUES :VALLOWED;
     VMETHOD = COALESCE(VIN_METHOD, 0);
-    FOR SELECT D.FID, D.FTYPE, D.FSTATE, D.FDATE, D.FPERSONID, P.FSHORTNAME, U.FLOGIN, D.FCOMMENT, D.FSETTLEMENT
+    VPAYSTATE = IIF(VMETHOD = 4 AND VIN_VALUE IN (1, 2), VIN_VALUE, 0);
+    -- a year of a busy shop passes through here: the rows go out as read, the
+    -- filters all in the one statement
+    FOR SELECT D.FID, D.FTYPE, D.FSTATE, CAST(D.FDATE AS DATE), CAST(D.FDATE AS TIME), D.FPERSONID, P.FSHORTNAME,
+               U.FLOGIN, D.FSUMM, D.FRECEIVED, D.FCOMMENT, D.FSETTLEMENT
         FROM TDOCUMTITLES D
         JOIN TUSERS U ON U.FID = D.FUSERID
         LEFT JOIN TPERSON P ON P.FID = D.FPERSONID
@@ -55,30 +70,15 @@ BEGIN
           AND (:VMETHOD NOT IN (1, 2) OR D.FPERSONID = :VIN_VALUE)
           AND (:VMETHOD <> 3 OR D.FTYPE = :VIN_VALUE)
           AND (:VMETHOD <> 5 OR :VIN_VALUE = 0 OR D.FUSERID = :VIN_VALUE)
-        INTO :VID, :VTYPE, :VSTATE, :VSTAMP, :VPERSONID, :VPERSON, :VUSER, :VCOMMENT, :VSETTLEMENT
+          -- the journal's payment state of a sale or return with a settlement:
+          -- 1 paid when the amount received covers the sum, 2 not paid
+          AND (:VPAYSTATE = 0
+               OR (D.FSETTLEMENT IS NOT NULL AND D.FTYPE IN (1, 2) AND (D.FRECEIVED IS NOT NULL OR D.FSUMM IS NOT NULL)
+                   AND IIF(COALESCE(D.FRECEIVED, 0) >= D.FSUMM, 1, 2) = :VPAYSTATE))
+        INTO :VID, :VTYPE, :VSTATE, :VDATE, :VTIME, :VPERSONID, :VPERSON, :VUSER, :VSUMM, :VRECEIVED, :VCOMMENT,
+             :VSETTLEMENT
     DO
-    BEGIN
-        EXECUTE PROCEDURE PSYS_DOCSUMS (:VID) RETURNING_VALUES :VSUMM, :VRECEIVED;
-        VPAID = 1;
-        IF (VMETHOD = 4 AND VIN_VALUE IN (1, 2)) THEN
-        BEGIN
-            -- the journal's payment state: paid when the amount received covers the sum
-            IF (VSETTLEMENT IS NULL OR VTYPE NOT IN (1, 2) OR (VRECEIVED IS NULL AND VSUMM IS NULL)) THEN
-                VPAID = NULL;
-            ELSE IF (COALESCE(VRECEIVED, 0) >= VSUMM) THEN
-                VPAID = 1;
-            ELSE
-                VPAID = 0;
-            IF (VPAID IS NULL OR (VIN_VALUE = 1 AND VPAID = 0) OR (VIN_VALUE = 2 AND VPAID = 1)) THEN
-                VPAID = NULL;
-        END
-        IF (VPAID IS NOT NULL) THEN
-        BEGIN
-            VDATE = CAST(VSTAMP AS DATE);
-            VTIME = CAST(VSTAMP AS TIME);
-            SUSPEND;
-        END
-    END
+        SUSPEND;
 END^
 
 -- The sales journal of a cash desk: today's executed sales at that desk, of one
@@ -235,6 +235,8 @@ BEGIN
                 EXCEPTION E_REFUSE '[[Документ №' || VIN_DOCID || ' не оформлен; оплата возможна только после оформления]]';
             IF (VIN_TYPE = 0 AND VCASHDESK IS NULL) THEN
                 EXCEPTION E_REFUSE '[[Пользователь не работает за кассой: наличные принять некуда. Выберите другой тип оплаты]]';
+            -- the document keeps its amount received: two payments of it take turns
+            EXECUTE PROCEDURE PSYS_LOCKDOC (:VIN_DOCID);
         END
         ELSE
         BEGIN
@@ -265,6 +267,8 @@ BEGIN
             EXCEPTION E_REFUSE '[[Платёж ' || VIN_ID || ' внесён при оформлении документа №' || VDOCID || '; удалить его может только администратор]]';
         IF (VDOCID IS NULL AND VISADMIN = 0 AND VPAYDESK IS DISTINCT FROM VCASHDESK) THEN
             EXCEPTION E_REFUSE '[[Движение наличных другой кассы удалить нельзя]]';
+        IF (VDOCID IS NOT NULL) THEN
+            EXECUTE PROCEDURE PSYS_LOCKDOC (:VDOCID);
         IF (VPAYTYPE = 0) THEN
             EXECUTE PROCEDURE PSYS_LOCKCASHDESK (:VPAYDESK);
         UPDATE TPAYMENTS SET FREMOVED = 1, FREMOVEDDATE = CURRENT_TIMESTAMP, FREMOVEDBY = :VUSERID,

@@ -16,10 +16,7 @@ protected:
         addReferences();
         seller = addUser({}, desk);
         item = addGoods(*admin, QStringLiteral("Товар"));
-        const qint64 d = newDoc(s(), 0, seller.id);
-        addPosition(s(), d, 0, item, 100, M("10"), M("5"), M("15"), 0);
-        execDoc(s(), d, supplier, seller.id);
-        lot = lots(s(), 1, item).at(0).id;
+        lot = supplyHundred(s(), seller.id, item);
     }
 
     Session &s() { return *seller.session; }

@@ -325,6 +325,14 @@ void StoreTest::execDoc(Session &s, qint64 docId, int person, int userId)
            {{"VIN_DOCID", docId}, {"VIN_PERSON", person}, {"VIN_USER", userId}});
 }
 
+qint64 StoreTest::supplyHundred(Session &s, int userId, int goodsId)
+{
+    const qint64 d = newDoc(s, 0, userId);
+    addPosition(s, d, 0, goodsId, 100, M("10"), M("5"), M("15"), 0);
+    execDoc(s, d, supplier, userId);
+    return lots(s, 1, goodsId).at(0).id;
+}
+
 std::vector<Lot> StoreTest::lots(Session &s, int act, int goodsId)
 {
     std::vector<Lot> result;

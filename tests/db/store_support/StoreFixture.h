@@ -104,6 +104,8 @@ protected:
                         db::Money diff, db::Money retail, qint64 storeId);
     void removePosition(Session &s, qint64 posId, qint64 docId);
     void execDoc(Session &s, qint64 docId, int person, int userId);
+    // 100 of the item supplied by `supplier` at 10 (retail 15), executed by the user: the new lot.
+    qint64 supplyHundred(Session &s, int userId, int goodsId);
     std::vector<Lot> lots(Session &s, int act, int goodsId);
     Rows content(Session &s, qint64 docId);
     Rows goodsList(Session &s, int currId, const QString &findText = {}, int available = 0, int showDel = 0);

@@ -309,15 +309,22 @@ TEST(UpgradeStore, FromTheFirstVersionKeepsTheShopAndEndsLikeANewDatabase)
     EXPECT_EQ(differences(grantsOf(*db), grantsOf(*fresh)), "");
 
     // the payments execution made are known as such
-    const auto paidAtExecution = [&](const char *sql) {
+    const auto countOf = [&](const char *sql) {
         return select(*db, QString::fromLatin1(sql)).rows.at(0).at(0).toInt();
     };
-    const int marked = paidAtExecution("SELECT COUNT(*) FROM TPAYMENTS WHERE FAUTO = 1");
+    const int marked = countOf("SELECT COUNT(*) FROM TPAYMENTS WHERE FAUTO = 1");
     EXPECT_GT(marked, 10);
-    EXPECT_EQ(marked,
-              paidAtExecution("SELECT COUNT(*) FROM TDOCUMTITLES D WHERE D.FSTATE = 2 AND D.FTYPE IN (1, 2) "
+    EXPECT_EQ(marked, countOf("SELECT COUNT(*) FROM TDOCUMTITLES D WHERE D.FSTATE = 2 AND D.FTYPE IN (1, 2) "
                               "AND D.FSETTLEMENT IN (0, 1) "
                               "AND (SELECT SUM(FSUMM) FROM TDOCUMCONTENT C WHERE C.FDOCID = D.FID) <> 0"));
+    // the documents made before keep their sums, as their positions and payments add up
+    EXPECT_GT(countOf("SELECT COUNT(*) FROM TDOCUMTITLES WHERE FSUMM IS NOT NULL AND FRECEIVED IS NOT NULL"),
+              10);
+    EXPECT_EQ(countOf("SELECT COUNT(*) FROM TDOCUMTITLES D WHERE D.FSUMM IS DISTINCT FROM "
+                      "(SELECT SUM(C.FSUMM) FROM TDOCUMCONTENT C WHERE C.FDOCID = D.FID) "
+                      "OR D.FRECEIVED IS DISTINCT FROM (SELECT SUM(P.FSUMM) FROM TPAYMENTS P "
+                      "WHERE P.FDOCID = D.FID AND P.FREMOVED = 0)"),
+              0);
     // the blocked seller has lost the role, the administrator's account keeps it
     db->disconnect();
     EXPECT_EQ(roleOf(target.path, kDemoSellerLogin, kDemoSellerPassword), QStringLiteral("NONE"));
