@@ -840,13 +840,16 @@ int TfrmGoods::LoadGoods(int code, const QString &text)
     bool ok = gateRead([&] {
         db::Query &q = session_.qryReading();
         q.close();
-        q.setSql(store::callText(store::Call::Goods));
+        q.setSql(store::callText(scanning_ ? store::Call::GoodsWithLots : store::Call::Goods));
         q.setParam(QStringLiteral("VIN_SHOWDEL"), int(AppParam.ShowDelGoods));
         q.setParam(QStringLiteral("VIN_CURRID"), code);
         q.setParam(QStringLiteral("VIN_AVAILABLE"),
                    FDocumParam.DocumType != dtCatalog && !IsIncoming(FDocumParam.DocumType) ? 1 : 0);
         q.setParam(QStringLiteral("VIN_FINDTEXT"), text);
-        cdsGoods->load(q);
+        if (scanning_)
+            loadScannedGoods(q);
+        else
+            cdsGoods->load(q);
     });
     if (!ok)
         return -1;
