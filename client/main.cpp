@@ -8,6 +8,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 #include "widgets/Dialogs.h"
+#include "widgets/ModalFocusReturn.h"
 
 #include <QApplication>
 
@@ -22,6 +23,7 @@ int main(int argc, char **argv)
     client::initClientResources();
     QApplication::setWindowIcon(client::icon(QStringLiteral("velmar")));
     widgets::setDialogs(std::make_unique<client::ClientDialogs>());
+    widgets::installModalFocusReturn();
 
     // A log-out or kill closes the program in order, with status 0; our handlers
     // go in before the Firebird client's and are put back after each connection.

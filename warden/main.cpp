@@ -1,5 +1,6 @@
 #include "warden/Main.h"
 #include "warden/DataModule.h"
+#include "widgets/ModalFocusReturn.h"
 
 #include <QApplication>
 
@@ -8,6 +9,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Администрирование"));
     QApplication::setApplicationDisplayName(QStringLiteral("Администрирование"));
+    velmar::widgets::installModalFocusReturn();
     velmar::warden::TDM dm;
     velmar::warden::TfrmMain frmMain(dm);
     if (!frmMain.FormCreate())

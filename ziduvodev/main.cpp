@@ -2,6 +2,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 #include "widgets/Dialogs.h"
+#include "widgets/ModalFocusReturn.h"
 #include "ziduvodev/MainWindow.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationDisplayName(ziduvodev::kProgramTitle);
     // Closing the hidden window's dialogs must not end a tray program.
     QApplication::setQuitOnLastWindowClosed(false);
+    widgets::installModalFocusReturn();
 
     platform::TerminationSignals termination;
     db::programHandlesTerminationSignals(&platform::TerminationSignals::reinstall);

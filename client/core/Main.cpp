@@ -720,7 +720,13 @@ void TfrmMain::GetBarCode(const QString &barCode)
         card->GetBarCode(code);
         return;
     }
-    // The current child even while a dialog of the program has the activation.
+    // A scan must not start a second piece of work under one in progress: a dialog waiting
+    // for the seller (the price editor, a question) or a document being executed, whose
+    // busy wait still runs queued calls such as this one.
+    if (QApplication::activeModalWidget() || !isEnabled()) {
+        ShowStatus(QStringLiteral("ШК: ") + code, 0);
+        return;
+    }
     if (QMdiSubWindow *sub = mdi_ ? mdi_->currentSubWindow() : nullptr) {
         if (auto *target = dynamic_cast<TBarCodeTarget *>(sub->widget())) {
             target->GetBarCode(code);

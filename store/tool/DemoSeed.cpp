@@ -352,6 +352,9 @@ public:
         say(QStringLiteral("catalogue: %1 goods and services").arg(items_.size()));
         documents();
         say(QStringLiteral("documents: %1 (%2 executed)").arg(summary_.documents).arg(summary_.executed));
+        summary_.clientDefaults = {{QStringLiteral("DefBuyer"), buyerPrivate_},
+                                   {QStringLiteral("DefSupplier"), suppliers_[QString::fromUtf8(kTech)]},
+                                   {QStringLiteral("DefMyOrg"), myOrg_}};
         return summary_;
     }
 

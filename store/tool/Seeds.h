@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QString>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace velmar::db {
 class Database;
@@ -18,6 +20,8 @@ struct SeedSummary {
     int executed = 0;
     long long positions = 0;
     int payments = 0;
+    // The demo shop's counterparties a fresh client takes as its defaults (setting name, id).
+    std::vector<std::pair<QString, int>> clientDefaults;
 };
 
 // The demo shop's accounts.

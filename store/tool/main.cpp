@@ -29,7 +29,8 @@ const char kUsage[] = "usage: velmar-storedb create DB [connection]\n"
                       "           procedures and rights again; a newer database is refused.\n"
                       "  version  prints the database's schema version and this tool's.\n"
                       "  seed demo   fills a small shop: goods, counterparties, cash desks, users\n"
-                      "              ADMIN/admin and SELLER/seller, a few months of documents.\n"
+                      "              ADMIN/admin and SELLER/seller, a few months of documents; prints\n"
+                      "              the client's default counterparties for it as Name=id lines.\n"
                       "  seed bench  N goods and M documents (about five positions each) for benchmarks;\n"
                       "              progress goes to stderr.\n"
                       "\n"
@@ -196,6 +197,8 @@ int main(int argc, char **argv)
                     .arg(summary.positions)
                     .arg(summary.payments)
                     .arg(timer.elapsed() / 1000.0, 0, 'f', 1));
+            for (const auto &[name, id] : summary.clientDefaults)
+                std::printf("%s=%d\n", qPrintable(name), id);
         }
     } catch (const StoreDbError &e) {
         say(QStringLiteral("velmar-storedb: ") + e.message());

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -181,6 +182,38 @@ TEST_F(Scanner, WithAnotherWindowActiveTheStatusBarShowsTheCode)
     EXPECT_EQ(status().text, QStringLiteral("ШК: 4600000000042"));
     EXPECT_EQ(status().color, QColor(Qt::black));
     EXPECT_TRUE(doc->codes.isEmpty());
+}
+
+TEST_F(Scanner, UnderADialogOrABusyWindowTheStatusBarShowsTheCode)
+{
+    startListening();
+    auto *doc = new DocumentChild;
+    main->addChild(doc, false);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        bool dialog, busy;
+    } cases[] = {
+        {"a question waits for the seller", "4600000000066\r", true, false},
+        {"a document is being executed", "4600000000073\r", false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        main->setStatusText(QString());
+        QDialog question(main.get());
+        question.setModal(true);
+        if (c.dialog)
+            question.show();
+        main->setEnabled(!c.busy);
+        scan(c.bytes);
+        EXPECT_TRUE(waitFor([&] { return !main->statusText().isEmpty(); }));
+        EXPECT_EQ(status().text, QStringLiteral("ШК: ") + QString::fromLatin1(c.bytes.chopped(1)));
+        main->setEnabled(true);
+    }
+    EXPECT_TRUE(doc->codes.isEmpty());
+    scan("4600000000080\r");
+    EXPECT_TRUE(waitFor([&] { return !doc->codes.isEmpty(); }));
+    EXPECT_EQ(doc->codes, QStringList{QStringLiteral("4600000000080")}) << "once free, the window takes codes again";
 }
 
 TEST_F(Scanner, AMissingPortSwitchesTheScannerOff)
