@@ -79,7 +79,8 @@ qint64 idOf(const db::Value &v)
     return v.isNull() ? 0 : v.toInt64();
 }
 
-TStoreParam lotOf(const db::Value &id, const db::Value &amount, const db::Value &purch, const db::Value &retail)
+TStoreParam lotOf(const db::Value &id, const db::Value &amount, const db::Value &purch,
+                  const db::Value &retail)
 {
     return TStoreParam{idOf(id), amountOf(amount), moneyOf(purch), moneyOf(retail)};
 }
@@ -97,7 +98,8 @@ FoundItems splitFoundLots(db::ResultSet rows)
     found.goods.columns = std::move(rows.columns);
     for (auto &row : rows.rows) {
         // The rows of one item follow each other (ordered by name, then id).
-        if (found.goods.rows.empty() || found.goods.rows.back().at(std::size_t(vid)) != row.at(std::size_t(vid))) {
+        if (found.goods.rows.empty() ||
+            found.goods.rows.back().at(std::size_t(vid)) != row.at(std::size_t(vid))) {
             found.lots.emplace_back();
             found.goods.rows.push_back(row);
         }

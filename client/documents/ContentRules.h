@@ -51,7 +51,8 @@ double amountOf(const db::Value &v);
 qint64 idOf(const db::Value &v);
 
 // A lot as the lot lists give it (id, quantity, purchase and retail price; null as 0).
-TStoreParam lotOf(const db::Value &id, const db::Value &amount, const db::Value &purch, const db::Value &retail);
+TStoreParam lotOf(const db::Value &id, const db::Value &amount, const db::Value &purch,
+                  const db::Value &retail);
 
 // The find of a scanned code read with the found items' lots
 // (store::Call::GoodsWithLots, a row per item and lot, an item without lots

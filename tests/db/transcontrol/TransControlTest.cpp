@@ -241,7 +241,8 @@ TEST_F(Gate, AutoCommitWritesCommitAsTheyEndOnOneKeptTransaction)
         });
     };
     ASSERT_TRUE(write("PLOG_ADD", QStringLiteral("auto 1")));
-    EXPECT_EQ(count(QStringLiteral("TLOG where FTEXT = 'auto 1'")), 1) << "committed: another transaction sees it";
+    EXPECT_EQ(count(QStringLiteral("TLOG where FTEXT = 'auto 1'")), 1)
+        << "committed: another transaction sees it";
     ASSERT_TRUE(write("PLOG_ADD", QStringLiteral("auto 2")));
     EXPECT_TRUE(main_->session().trAutoCommit().active());
     EXPECT_FALSE(main_->trWriting().active());

@@ -485,15 +485,14 @@ TEST_F(ContentWrites, AWriteWhileAnotherIsUnderWayAsksToRetryOrCancel)
 TEST(ContentRules, TheFindWithLotsListsEachItemOnceWithItsLotsInOrder)
 {
     db::ResultSet rows;
-    rows.columns = {QStringLiteral("VID"), QStringLiteral("VGOODSNAME"), QStringLiteral("VLOTID"),
-                    QStringLiteral("VLOTAMOUNT"), QStringLiteral("VLOTPURCH"), QStringLiteral("VLOTRETAIL")};
+    rows.columns = {QStringLiteral("VID"),        QStringLiteral("VGOODSNAME"), QStringLiteral("VLOTID"),
+                    QStringLiteral("VLOTAMOUNT"), QStringLiteral("VLOTPURCH"),  QStringLiteral("VLOTRETAIL")};
     const auto row = [](int id, const char *name, db::Value lotId, db::Value amount, db::Value purch,
                         db::Value retail) {
         return std::vector<db::Value>{id, QString::fromUtf8(name), lotId, amount, purch, retail};
     };
     rows.rows = {row(7, "Кефир", qint64(31), 2.5, m("10"), m("15")),
-                 row(7, "Кефир", qint64(35), 4.0, m("11"), m("16.5")),
-                 row(9, "Услуга", {}, {}, {}, {}),
+                 row(7, "Кефир", qint64(35), 4.0, m("11"), m("16.5")), row(9, "Услуга", {}, {}, {}, {}),
                  row(12, "Хлеб", qint64(40), {}, {}, m("30"))};
     const FoundItems found = splitFoundLots(rows);
     ASSERT_EQ(found.goods.rows.size(), 3U);
