@@ -56,6 +56,14 @@ Money Money::fromDouble(double value)
     return fromUnits(*units);
 }
 
+std::int64_t Money::checked(std::int64_t a, std::int64_t b, bool subtract)
+{
+    std::int64_t result = 0;
+    if (subtract ? __builtin_sub_overflow(a, b, &result) : __builtin_add_overflow(a, b, &result))
+        throw ConversionError(QStringLiteral("Денежная сумма слишком велика"));
+    return result;
+}
+
 Money Money::rounded(int decimals) const
 {
     return roundUnits(units_, decimals, false);

@@ -44,19 +44,12 @@ public:
     // "1 234,50" style for people: "," separator, groups of three split by a space.
     QString toDisplay(int decimals = 2) const;
 
-    constexpr Money operator-() const { return fromUnits(-units_); }
-    constexpr Money operator+(Money o) const { return fromUnits(units_ + o.units_); }
-    constexpr Money operator-(Money o) const { return fromUnits(units_ - o.units_); }
-    Money &operator+=(Money o)
-    {
-        units_ += o.units_;
-        return *this;
-    }
-    Money &operator-=(Money o)
-    {
-        units_ -= o.units_;
-        return *this;
-    }
+    // Sums beyond the range are an error, never a wrapped amount.
+    Money operator-() const { return fromUnits(checked(0, units_, true)); }
+    Money operator+(Money o) const { return fromUnits(checked(units_, o.units_, false)); }
+    Money operator-(Money o) const { return fromUnits(checked(units_, o.units_, true)); }
+    Money &operator+=(Money o) { return *this = *this + o; }
+    Money &operator-=(Money o) { return *this = *this - o; }
     // Multiplies by a quantity held as a double; the exact product with the
     // double's shortest decimal form is rounded to four decimals, half away from zero.
     Money times(double factor) const;
@@ -65,6 +58,8 @@ public:
     constexpr bool isZero() const { return units_ == 0; }
 
 private:
+    static std::int64_t checked(std::int64_t a, std::int64_t b, bool subtract);
+
     std::int64_t units_ = 0;
 };
 

@@ -61,19 +61,34 @@ TypeSetup typeSetup(TDocumType type, int settlementType)
     return s;
 }
 
-int defaultBlankIndex(DefaultBlank which, const TAppParam &settings)
+namespace {
+
+template <typename Settings> auto *blankSetting(DefaultBlank which, Settings &settings)
 {
     switch (which) {
     case DefaultBlank::Supply:
-        return settings.DefBlankSupply;
+        return &settings.DefBlankSupply;
     case DefaultBlank::Sale:
-        return settings.DefBlankSale;
+        return &settings.DefBlankSale;
     case DefaultBlank::NonCash:
-        return settings.DefBlankNonCash;
+        return &settings.DefBlankNonCash;
     case DefaultBlank::None:
         break;
     }
-    return -1;
+    return decltype(&settings.DefBlankSupply)(nullptr);
+}
+
+} // namespace
+
+int defaultBlankIndex(DefaultBlank which, const TAppParam &settings)
+{
+    const std::int8_t *setting = blankSetting(which, settings);
+    return setting ? *setting : -1;
+}
+
+std::int8_t *defaultBlankSetting(DefaultBlank which, TAppParam &settings)
+{
+    return blankSetting(which, settings);
 }
 
 QList<PrintFormItem> printFormItems(const QVector<TBlank> &blanks, const QList<TBlankTypes> &forms,

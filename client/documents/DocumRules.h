@@ -30,6 +30,8 @@ struct TypeSetup {
 TypeSetup typeSetup(TDocumType type, int settlementType);
 // The position in Blanks() the setting names.
 int defaultBlankIndex(DefaultBlank which, const TAppParam &settings);
+// The setting itself, to change it (null for none).
+std::int8_t *defaultBlankSetting(DefaultBlank which, TAppParam &settings);
 
 // The print-form list of a window: each offered form with its position in the
 // catalogue, its text marked "* " for the default and three spaces otherwise.

@@ -575,6 +575,7 @@ void TfrmGoods::buildDocument()
     printLayout->setContentsMargins(4, 2, 4, 2);
     printLayout->addWidget(cboPrint);
     printLayout->addWidget(btnPrint);
+    buildPrint();
     bvlExecDocum = new QFrame;
     bvlExecDocum->setObjectName(QStringLiteral("bvlExecDocum"));
     bvlExecDocum->setFrameShape(QFrame::VLine);
@@ -1196,13 +1197,13 @@ void TfrmGoods::fillPrintForms(const TDocumParam &value)
 {
     const TypeSetup setup = typeSetup(value.DocumType, value.SettlementType);
     const int def = defaultBlankIndex(setup.defaultBlank, AppParam);
+    acPrint->setEnabled(value.DocumType != dtCatalog);
     const QSignalBlocker block(cboPrint);
     cboPrint->clear();
-    for (const PrintFormItem &item : printFormItems(Blanks(), setup.forms, def)) {
+    for (const PrintFormItem &item : printFormItems(Blanks(), setup.forms, def))
         cboPrint->addItem(item.text, item.blankIndex);
-        if (item.blankIndex == def)
-            cboPrint->setCurrentIndex(cboPrint->count() - 1);
-    }
+    // Without a default nothing is chosen (the combo would take its first item).
+    cboPrint->setCurrentIndex(cboPrint->findData(def));
 }
 
 bool TfrmGoods::CreateDocument(TDocumParam &value)
@@ -1264,6 +1265,7 @@ void TfrmGoods::SetDocumParam(TDocumParam Value)
         pnHeader->setEnabled(false);
         pnDocum->setEnabled(false);
         acExecDocum->setEnabled(false);
+        acPrint->setEnabled(false);
         break;
     case dsSaved:
         caption += number;

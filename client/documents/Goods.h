@@ -11,6 +11,7 @@
 
 class QAction;
 class QComboBox;
+class QDate;
 class QDateEdit;
 class QFrame;
 class QGroupBox;
@@ -116,6 +117,14 @@ public:
     void dropOnDocument(int goodsRow);
     bool commentChanged() const { return commentChanged_; }
 
+    // ---- printing ----
+    void acPrintExecute();
+    void updatePrintMenu(); // the default print-form entries for the selection
+    // Makes the selected form the default of the window's kind (or none) and applies the parameters again.
+    void setDefaultBlank(bool set);
+    // PCONTRACT_GETCONTRACT for the form; false when it failed (shown).
+    bool GetContract(TBlankTypes type, int &contractId, QDate &contractDate);
+
     // The catalogue's commands.
     QAction *acImptExpt;
     QAction *acNewGroup;
@@ -177,6 +186,9 @@ public:
     widgets::TListModel *cdsPrint = nullptr; // the price-label list
     QGroupBox *gboPrint;
     QComboBox *cboPrint;
+    QMenu *pmPrint;
+    QAction *miSetDefaultBlank;
+    QAction *miClearDefaultBlank;
     QFrame *bvlExecDocum;
     QPushButton *btnExecDocum;
     QToolButton *btnImptExpt;
@@ -196,6 +208,7 @@ private:
     bool CreateDocument(TDocumParam &value);
     void applyTypeSetup(const TDocumParam &value);
     void fillPrintForms(const TDocumParam &value);
+    void buildPrint();
     void approvedLayout();
     QAction *mainAction(const char *name) const;
     int selectedPersonId() const;

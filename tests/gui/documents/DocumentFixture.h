@@ -27,9 +27,10 @@ namespace velmar::test {
 
 class DocumentTest : public WindowTest {
 protected:
+    // Test programs running at the same time need accounts of their own.
+    DocumentTest() { login = QStringLiteral("W_DOCUMENTS"); }
     void SetUp() override
     {
-        login = QStringLiteral("W_DOCUMENTS");
         WindowTest::SetUp();
         client::TDocumBar &bar = session->DBParam.DocumBar;
         bar = {true, true, true, true, true, true, true, true, true, true, true};

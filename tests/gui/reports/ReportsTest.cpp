@@ -38,6 +38,7 @@ struct Seen {
 
 class Reports : public WindowTest, protected ShownReports {
 protected:
+    Reports() { login = QStringLiteral("W_REPORTS"); }
     void SetUp() override
     {
         WindowTest::SetUp();

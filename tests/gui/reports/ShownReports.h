@@ -18,9 +18,12 @@ struct ShownReports {
             titles << title;
             const auto prepared = report.prepare();
             shown.clear();
+            pictures = 0;
             for (const auto &page : prepared.pages) {
-                for (const auto &it : page.items)
+                for (const auto &it : page.items) {
                     shown << it.text;
+                    pictures += it.picture && !it.picture->image.isNull() ? 1 : 0;
+                }
             }
             left = report.unsupported();
         });
@@ -33,6 +36,7 @@ struct ShownReports {
     std::string pages() const { return shown.join(QLatin1Char('|')).toStdString(); }
 
     QStringList titles, shown, left;
+    int pictures = 0; // pictures drawn on the last report's pages
 };
 
 } // namespace velmar::test

@@ -134,6 +134,23 @@ TEST(Money, NearItsLimitsRoundingRefusesAndTextStaysExact)
     EXPECT_EQ(Money::fromUnits(min + 10000).rounded(0).units(), -9223372036854770000);
 }
 
+// Sums and differences past the limits are refused, never wrapped to the other sign.
+TEST(Money, ArithmeticPastItsLimitsIsRefused)
+{
+    const Money max = Money::fromUnits(std::numeric_limits<std::int64_t>::max());
+    const Money min = Money::fromUnits(std::numeric_limits<std::int64_t>::min());
+    const Money one = Money::fromUnits(1);
+    EXPECT_THROW(max + one, ConversionError);
+    EXPECT_THROW(min - one, ConversionError);
+    EXPECT_THROW(-min, ConversionError);
+    Money sum = max;
+    EXPECT_THROW(sum += one, ConversionError);
+    EXPECT_EQ(sum, max) << "a refused sum leaves the total as it was";
+    EXPECT_EQ((max - one + one), max);
+    EXPECT_EQ((min + one - one), min);
+    EXPECT_EQ(-max, min + one);
+}
+
 TEST(DecimalText, WhatItFormatsItReads)
 {
     namespace decimal = velmar::db::decimal;
