@@ -1,14 +1,16 @@
 // The document window's catalogue on the bench shop (velmar-storedb seed bench):
 // opening the catalogue, listing the biggest group, a find by name and a find by
 // barcode, each through the window as a user meets them, in time and in round
-// trips to the server. The biggest group is the whole catalogue moved into one
-// group of a working copy, so the list holds every item.
+// trips to the server; the long lists to their first screen and to every row.
+// The biggest group is the whole catalogue moved into one group of a working
+// copy, so the list holds every item.
 #include "bench/BenchSupport.h"
 #include "client/core/ClientSession.h"
 #include "client/core/Pictures.h"
 #include "client/documents/DocumRules.h"
 #include "client/documents/Goods.h"
 #include "database/Query.h"
+#include "store/tool/StoreDb.h"
 #include "widgets/ListModel.h"
 
 #include <QApplication>
@@ -42,6 +44,7 @@ struct Fixture {
     {
         const bench::WorkingStore store = bench::seededWorkingCopy(QStringLiteral("catalogue_bench"), say);
         workPath = store.path;
+        useCurrentProcedures(store);
         client::initClientResources();
         session = std::make_unique<client::ClientSession>();
         bench::connectSysdba(session->database(), store);
@@ -50,6 +53,18 @@ struct Fixture {
         session->DBParam.DocumBar = {true, true, true, true, true, true, true, true, true, true, true};
         window = std::make_unique<client::TfrmGoods>(*session);
         window->SetDocumParam(catalogue());
+    }
+
+    // The cached shop keeps the procedures it was seeded with, which a change of
+    // the procedures alone does not renew: the working copy takes this build's.
+    static void useCurrentProcedures(const bench::WorkingStore &store)
+    {
+        storedb::Target t;
+        t.path = store.path;
+        t.host = store.server.host();
+        t.port = QString::number(store.server.port);
+        t.password = store.server.password;
+        storedb::upgradeStoreDatabase(*storedb::connectDatabase(t));
     }
 
     // One group takes every item; a barcode from the middle of the catalogue.
@@ -123,14 +138,38 @@ void OpenCatalogue(benchmark::State &state)
     });
 }
 
-void LoadBiggestGroup(benchmark::State &state)
+// A long list shows its first rows at once and reads the rest in the
+// background: the first screen, and every row read.
+int firstScreen(int code, const QString &text)
 {
-    measure(state, [] { return fixture->window->LoadGoods(fixture->bigGroup, QString()); });
+    return fixture->window->LoadGoods(code, text);
 }
 
-void FindByName(benchmark::State &state)
+int allRows(int code, const QString &text)
 {
-    measure(state, [] { return fixture->window->LoadGoods(client::fcName, fixture->nameFragment); });
+    if (fixture->window->LoadGoods(code, text) < 0 || !fixture->window->LoadRestOfGoods())
+        return -1;
+    return fixture->window->cdsGoods->rowCount();
+}
+
+void LoadBiggestGroup_FirstScreen(benchmark::State &state)
+{
+    measure(state, [] { return firstScreen(fixture->bigGroup, QString()); });
+}
+
+void LoadBiggestGroup_AllRows(benchmark::State &state)
+{
+    measure(state, [] { return allRows(fixture->bigGroup, QString()); });
+}
+
+void FindByName_FirstScreen(benchmark::State &state)
+{
+    measure(state, [] { return firstScreen(client::fcName, fixture->nameFragment); });
+}
+
+void FindByName_AllRows(benchmark::State &state)
+{
+    measure(state, [] { return allRows(client::fcName, fixture->nameFragment); });
 }
 
 void FindByBarcode(benchmark::State &state)
@@ -139,8 +178,10 @@ void FindByBarcode(benchmark::State &state)
 }
 
 BENCHMARK(OpenCatalogue)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(LoadBiggestGroup)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(FindByName)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadBiggestGroup_FirstScreen)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadBiggestGroup_AllRows)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(FindByName_FirstScreen)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(FindByName_AllRows)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(FindByBarcode)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

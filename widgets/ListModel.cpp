@@ -1,6 +1,7 @@
 #include "widgets/ListModel.h"
 
 #include "database/Errors.h"
+#include "database/Transaction.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -111,6 +112,15 @@ struct TListModel::Store {
             reals.insert(reals.begin() + pos, one.reals[0]);
         if (!one.nums.empty())
             nums.insert(nums.begin() + pos, one.nums[0]);
+    }
+    // Moves every cell of `more` in after the last.
+    void append(Store &more)
+    {
+        nulls.insert(nulls.end(), more.nulls.begin(), more.nulls.end());
+        texts.insert(texts.end(), std::make_move_iterator(more.texts.begin()),
+                     std::make_move_iterator(more.texts.end()));
+        reals.insert(reals.end(), more.reals.begin(), more.reals.end());
+        nums.insert(nums.end(), more.nums.begin(), more.nums.end());
     }
     void erase(std::size_t at)
     {
@@ -252,6 +262,7 @@ void TListModel::setFields(std::vector<FieldDef> fields)
             if (fields[j].name == fields[i].name)
                 misuse(QStringLiteral("list field %1 is given twice").arg(fields[i].name));
     }
+    stopLoading();
     beginResetModel();
     fields_ = std::move(fields);
     stores_.assign(fields_.size(), Store());
@@ -393,34 +404,52 @@ void TListModel::remove(int row)
 
 void TListModel::clear()
 {
+    stopLoading();
     beginResetModel();
     stores_.assign(fields_.size(), Store());
     rows_ = 0;
     endResetModel();
 }
 
-void TListModel::load(db::Query &query)
+template <typename Column>
+void TListModel::appendCells(std::vector<Store> &to, std::size_t at, const std::vector<int> &source, Column &&column)
 {
-    if (!query.isOpen())
-        query.open();
-    // Column of the query for each stored field, -1 when it has none.
-    std::vector<int> source(fields_.size(), -1);
+    for (std::size_t f = 0; f < fields_.size(); ++f) {
+        if (fields_[f].calc)
+            continue;
+        Store &s = to[f];
+        s.appendNull(fields_[f].type);
+        if (source[f] >= 0)
+            inField(fields_[f], [&] { s.set(at, fields_[f].type, column(source[f])); });
+    }
+}
+
+namespace {
+
+// Column of the query for each stored field, -1 when it has none.
+std::vector<int> sourceColumns(const TListModel &model, const db::Query &query)
+{
+    std::vector<int> source(std::size_t(model.fieldCount()), -1);
     for (int c = 0; c < query.columnCount(); ++c) {
-        const int f = fieldIndex(query.columnName(c));
-        if (f >= 0 && !fields_[std::size_t(f)].calc && source[std::size_t(f)] < 0)
+        const int f = model.fieldIndex(query.columnName(c));
+        if (f >= 0 && !model.field(f).calc && source[std::size_t(f)] < 0)
             source[std::size_t(f)] = c;
     }
+    return source;
+}
+
+} // namespace
+
+void TListModel::load(db::Query &query)
+{
+    stopLoading();
+    if (!query.isOpen())
+        query.open();
+    const std::vector<int> source = sourceColumns(*this, query);
     std::vector<Store> loaded(fields_.size());
     std::size_t n = 0;
     query.fetchEach([&](std::vector<Value> &row) {
-        for (std::size_t f = 0; f < fields_.size(); ++f) {
-            if (fields_[f].calc)
-                continue;
-            Store &s = loaded[f];
-            s.appendNull(fields_[f].type);
-            if (source[f] >= 0)
-                inField(fields_[f], [&] { s.set(n, fields_[f].type, row[std::size_t(source[f])]); });
-        }
+        appendCells(loaded, n, source, [&row](int c) -> const Value & { return row[std::size_t(c)]; });
         ++n;
     });
     beginResetModel();
@@ -431,6 +460,7 @@ void TListModel::load(db::Query &query)
 
 void TListModel::load(const db::ResultSet &rows)
 {
+    stopLoading();
     std::vector<int> source(fields_.size(), -1);
     for (std::size_t f = 0; f < fields_.size(); ++f)
         if (!fields_[f].calc)
@@ -451,6 +481,103 @@ void TListModel::load(const db::ResultSet &rows)
     stores_ = std::move(loaded);
     rows_ = int(rows.rows.size());
     endResetModel();
+}
+
+std::vector<TListModel::Store> TListModel::readRows(db::Query &query, int count, std::size_t &n)
+{
+    std::vector<Store> loaded(fields_.size());
+    n = 0;
+    while (!query.eof() && int(n) < count) {
+        appendCells(loaded, n, loadingSource_, [&query](int c) { return query.value(c); });
+        ++n;
+        query.next();
+    }
+    return loaded;
+}
+
+void TListModel::loadFirst(db::Query &query, int first)
+{
+    stopLoading();
+    if (!query.isOpen())
+        query.open();
+    loading_ = &query;
+    loadingSource_ = sourceColumns(*this, query);
+    std::size_t n = 0;
+    std::vector<Store> loaded;
+    try {
+        loaded = readRows(query, first, n);
+    } catch (...) {
+        endLoading();
+        throw;
+    }
+    beginResetModel();
+    stores_ = std::move(loaded);
+    rows_ = int(n);
+    endResetModel();
+    if (query.eof()) {
+        endLoading();
+        return;
+    }
+    loadingEnded_ = connect(&query.transaction(), &db::Transaction::ended, this, [this] {
+        interrupted_ = true;
+        endLoading();
+    });
+}
+
+int TListModel::loadMore(int count)
+{
+    if (!loading_ || count <= 0)
+        return 0;
+    std::size_t n = 0;
+    std::vector<Store> more;
+    try {
+        more = readRows(*loading_, count, n);
+    } catch (...) {
+        endLoading();
+        throw;
+    }
+    const bool last = loading_->eof();
+    if (n > 0) {
+        beginInsertRows(QModelIndex(), rows_, rows_ + int(n) - 1);
+        for (std::size_t f = 0; f < fields_.size(); ++f)
+            stores_[f].append(more[f]);
+        rows_ += int(n);
+        endInsertRows();
+    }
+    if (last)
+        endLoading();
+    return int(n);
+}
+
+void TListModel::loadRest()
+{
+    while (loadingMore())
+        loadMore(4096);
+}
+
+bool TListModel::loadingMore() const
+{
+    return loading_ != nullptr;
+}
+
+bool TListModel::loadInterrupted() const
+{
+    return interrupted_;
+}
+
+void TListModel::stopLoading()
+{
+    interrupted_ = false;
+    endLoading();
+}
+
+void TListModel::endLoading()
+{
+    QObject::disconnect(loadingEnded_);
+    if (loading_)
+        loading_->close();
+    loading_ = nullptr;
+    loadingSource_.clear();
 }
 
 int TListModel::find(const QString &name, const Value &v, int from) const

@@ -78,6 +78,23 @@ public:
     void load(db::Query &query);
     void load(const db::ResultSet &rows);
 
+    // Loading in steps, for lists too long to wait for: loadFirst() opens the
+    // query (when it is not open), reads up to `first` rows into the fields as
+    // load() does, replacing the rows with one model reset, and leaves the
+    // query open on the rest; loadMore() appends up to `count` further rows in
+    // the query's order. The query is closed after its last row; until then
+    // the model uses it, so it must outlive the loading (or stopLoading() be
+    // called). Should the query's transaction end first, the rest is gone with
+    // its cursor: loadInterrupted() turns true and nothing more is read.
+    // load(), clear() and setFields() stop a loading; changes in place do not.
+    void loadFirst(db::Query &query, int first);
+    // Rows appended; an error of the query stops the loading and is thrown.
+    int loadMore(int count);
+    void loadRest();
+    bool loadingMore() const;
+    bool loadInterrupted() const;
+    void stopLoading(); // the rows read stay; the query is closed
+
     // The first row from `from` on whose field equals `v` (converted to the
     // field's type; text compares exactly, null finds null); -1 when none.
     int find(const QString &field, const db::Value &v, int from = 0) const;
@@ -102,8 +119,18 @@ private:
     void requireStored(int field) const;
     void requireSummable(int field) const;
     std::vector<FieldDef> fields_;
+    // Appends row `at` of `to`: the stored fields from column(source[f]).
+    template <typename Column>
+    void appendCells(std::vector<Store> &to, std::size_t at, const std::vector<int> &source, Column &&column);
+    // Up to `count` rows of the open query in new stores; `n` gets how many.
+    std::vector<Store> readRows(db::Query &query, int count, std::size_t &n);
+    void endLoading();
     std::vector<Store> stores_; // one per field; calculated fields keep theirs empty
     int rows_ = 0;
+    db::Query *loading_ = nullptr; // the query a loading in steps reads from
+    std::vector<int> loadingSource_;
+    bool interrupted_ = false;
+    QMetaObject::Connection loadingEnded_;
 };
 
 } // namespace velmar::widgets

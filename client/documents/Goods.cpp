@@ -12,6 +12,7 @@
 #include "widgets/DataGrid.h"
 #include "widgets/Dialogs.h"
 #include "widgets/ListModel.h"
+#include "database/Query.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,6 +36,7 @@
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -235,7 +237,10 @@ TfrmGoods::TfrmGoods(ClientSession &session, QWidget *parent) : QWidget(parent),
     acDelGroup->setEnabled(false);
 }
 
-TfrmGoods::~TfrmGoods() = default;
+TfrmGoods::~TfrmGoods()
+{
+    cdsGoods->stopLoading(); // its query goes before the list does
+}
 
 void TfrmGoods::buildCatalogue()
 {
@@ -306,7 +311,7 @@ void TfrmGoods::buildCatalogue()
     acGoodsRefresh->setShortcut(QKeySequence(Qt::Key_F5));
     acGoodsRefresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(acGoodsRefresh);
-    connect(acGoodsRefresh, &QAction::triggered, this, [this] { TreeViewChange(TreeView->currentItem()); });
+    connect(acGoodsRefresh, &QAction::triggered, this, [this] { acGoodsRefreshExecute(); });
     acReportSale = new QAction(icon(s("reportsale")), s("Отчёт продаж"), this);
     acReportSale->setObjectName(QStringLiteral("acReportSale"));
     acReportMove = new QAction(icon(s("reportmove")), s("Отчёт движения товара"), this);
@@ -352,6 +357,11 @@ void TfrmGoods::buildCatalogue()
         TreeViewChange(node);
     });
 
+    qryGoods_ = std::make_unique<db::Query>(session_.database(), session_.trReading());
+    goodsSteps_ = new QTimer(this);
+    goodsSteps_->setSingleShot(true);
+    goodsSteps_->setInterval(0);
+    connect(goodsSteps_, &QTimer::timeout, this, [this] { loadGoodsStep(); });
     cdsGoods = new widgets::TListModel(this);
     cdsGoods->setFields({{QStringLiteral("VID"), widgets::FieldType::Integer, {}},
                          {QStringLiteral("VTYPE"), widgets::FieldType::Integer, {}},
@@ -836,11 +846,22 @@ void TfrmGoods::runFind()
     LoadGoods(findCode(findImage_, text), text);
 }
 
-int TfrmGoods::LoadGoods(int code, const QString &text)
+namespace {
+
+// A screen and more at once; then steps short enough to keep the window
+// answering while a list of 200 000 rows comes in.
+constexpr int kGoodsFirstRows = 200;
+constexpr int kGoodsStepRows = 2000;
+
+} // namespace
+
+bool TfrmGoods::readGoods(int code, const QString &text)
 {
-    bool ok = gateRead([&] {
-        db::Query &q = session_.qryReading();
-        q.close();
+    goodsSteps_->stop();
+    goodsCode_ = code;
+    goodsText_ = text;
+    const bool ok = gateRead([&] {
+        db::Query &q = *qryGoods_;
         q.setSql(store::callText(scanning_ ? store::Call::GoodsWithLots : store::Call::Goods));
         q.setParam(QStringLiteral("VIN_SHOWDEL"), int(AppParam.ShowDelGoods));
         q.setParam(QStringLiteral("VIN_CURRID"), code);
@@ -850,9 +871,73 @@ int TfrmGoods::LoadGoods(int code, const QString &text)
         if (scanning_)
             loadScannedGoods(q);
         else
-            cdsGoods->load(q);
+            cdsGoods->loadFirst(q, kGoodsFirstRows);
     });
-    if (!ok)
+    if (ok && cdsGoods->loadingMore())
+        goodsSteps_->start();
+    return ok;
+}
+
+void TfrmGoods::loadGoodsStep()
+{
+    if (cdsGoods->loadInterrupted()) {
+        // The reading transaction ended under the list (another read failed):
+        // the list is read again, on the row it stood on.
+        const int row = currentGoodsRow();
+        const int id = row >= 0 ? cdsGoods->value(row, QStringLiteral("VID")).toInt() : -1;
+        cdsGoods->stopLoading();
+        if (readGoods(goodsCode_, goodsText_) && (id < 0 || !selectGoods(id)) && cdsGoods->rowCount() > 0)
+            grdGoods->setCurrentRow(0);
+        return;
+    }
+    if (cdsGoods->loadingMore() && gateRead([&] { cdsGoods->loadMore(kGoodsStepRows); }) &&
+        cdsGoods->loadingMore())
+        goodsSteps_->start();
+}
+
+bool TfrmGoods::LoadRestOfGoods()
+{
+    goodsSteps_->stop();
+    while (cdsGoods->loadInterrupted() || cdsGoods->loadingMore()) {
+        if (cdsGoods->loadInterrupted())
+            loadGoodsStep();
+        else if (!gateRead([&] { cdsGoods->loadRest(); }))
+            return false;
+    }
+    return true;
+}
+
+bool TfrmGoods::goodsLoading() const
+{
+    return cdsGoods->loadingMore() || cdsGoods->loadInterrupted();
+}
+
+bool TfrmGoods::selectGoods(int id)
+{
+    for (int from = 0;;) {
+        const int row = cdsGoods->find(QStringLiteral("VID"), id, from);
+        if (row >= 0) {
+            grdGoods->setCurrentRow(row);
+            return true;
+        }
+        from = cdsGoods->rowCount();
+        if (!cdsGoods->loadingMore() || !gateRead([&] { cdsGoods->loadMore(kGoodsStepRows); }))
+            return false;
+    }
+}
+
+void TfrmGoods::acGoodsRefreshExecute()
+{
+    const int row = currentGoodsRow();
+    const int id = row >= 0 ? cdsGoods->value(row, QStringLiteral("VID")).toInt() : -1;
+    TreeViewChange(TreeView->currentItem());
+    if (id >= 0)
+        selectGoods(id);
+}
+
+int TfrmGoods::LoadGoods(int code, const QString &text)
+{
+    if (!readGoods(code, text))
         return -1;
     const int rows = cdsGoods->rowCount();
     if (rows > 0)
@@ -911,6 +996,8 @@ void TfrmGoods::appendItem(int row, int id, int type, const TGoodsParam &p, bool
                                           {QStringLiteral("VUNIT"), GetListName(UnitsList(), p.UnitsNo)},
                                           {QStringLiteral("VWARRANTY"), GetListName(WarrantyList(), p.WarrantyNo)},
                                           {QStringLiteral("VPRINT"), p.Printing ? 1 : 0}};
+    if (!insert || row < 0)
+        LoadRestOfGoods(); // a new row goes after the last
     const int at = insert && row >= 0 ? cdsGoods->insert(row, values) : cdsGoods->append(values);
     grdGoods->setCurrentRow(at);
     SetItemActionsDisabled(false);

@@ -7,6 +7,7 @@
 #include "client/documents/GoodsEditor.h"
 
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -19,9 +20,14 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QSplitter;
+class QTimer;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+
+namespace velmar::db {
+class Query;
+} // namespace velmar::db
 
 namespace velmar::widgets {
 class TDataGrid;
@@ -52,8 +58,16 @@ public:
     // ---- catalogue ----
     void LoadGroups(QTreeWidgetItem *node);
     // Replaces the list with a group (code >= 0) or a find (FindCode); the
-    // number of rows, or -1 when the list could not be read.
+    // number of rows read at once, or -1 when the list could not be read. A
+    // long list shows its first rows at once and reads the rest in steps in
+    // the background (goodsLoading()).
     int LoadGoods(int code, const QString &text);
+    // Reads what the list still lacks at once; false when that failed.
+    bool LoadRestOfGoods();
+    bool goodsLoading() const;
+    // Makes the item's row current when the list has it (reading on until it
+    // comes); false when it has not.
+    bool selectGoods(int id);
     void SetItemActionsDisabled(bool flag);
     // The goods list's current row, -1 when none: what the add actions take.
     int currentGoodsRow() const;
@@ -204,6 +218,10 @@ private:
     void buildDocument();
     void applyRights();
     void TreeViewChange(QTreeWidgetItem *node);
+    void acGoodsRefreshExecute();
+    // The list's query, opened on the first rows (the rest follow in steps).
+    bool readGoods(int code, const QString &text);
+    void loadGoodsStep();
     void runFind();
     bool CreateDocument(TDocumParam &value);
     void applyTypeSetup(const TDocumParam &value);
@@ -248,6 +266,10 @@ private:
     // The one item a scan found, with its lots read by the same call.
     std::optional<std::pair<int, TArrRetails>> scannedLots_;
     QPoint dragStart_;
+    std::unique_ptr<db::Query> qryGoods_; // the goods list's own, on the reading transaction
+    QTimer *goodsSteps_ = nullptr;
+    int goodsCode_ = 0; // what the list shows: a group or a find
+    QString goodsText_;
 };
 
 // Registers the window for the main window's documents, catalogue and price labels.

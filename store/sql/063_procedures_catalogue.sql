@@ -199,7 +199,11 @@ END^
 
 -- The items of a group, or the items found (see PSYS_GOODSFIND). With VIN_AVAILABLE 1
 -- only what an outgoing document can take: goods and packs in stock, services
--- with a price, templates.
+-- with a price, templates. Stock and price as PSYS_GOODSSTOCK gives them, taken
+-- in the one statement (the lots summed per item, the price lot looked up by
+-- key) and shown as PSYS_FMTAMOUNT and PSYS_FMTMONEY show them: a procedure
+-- call per row cost more than the rest of the row, and a big group has
+-- hundreds of thousands.
 CREATE OR ALTER PROCEDURE PGOODS_GETGOODS (
     VIN_SHOWDEL INTEGER,
     VIN_CURRID INTEGER,
@@ -220,44 +224,43 @@ RETURNS (
     VARTICLE VARCHAR(30),
     VPACKID BIGINT)
 AS
-DECLARE VARIABLE VSTOCK NUMERIC(15, 3);
+DECLARE VARIABLE VSTOCK NUMERIC(18, 4);
+DECLARE VARIABLE VFIRST BIGINT;
+DECLARE VARIABLE VLAST BIGINT;
 DECLARE VARIABLE VRETAIL NUMERIC(18, 4);
-DECLARE VARIABLE VHASLOT SMALLINT;
-DECLARE VARIABLE VSHOW SMALLINT;
 BEGIN
     EXECUTE PROCEDURE PSYS_CHECKCALLER;
+    -- VFIRST: the oldest lot holding stock (sold first); VLAST: the newest lot
+    -- (the last known price). Lots never hold less than 0, so their sum is the stock.
     FOR SELECT G.FID, G.FTYPE, G.FSTATE, G.FGOODSNAME, G.FBARCODE, G.FCOMMENT, U.FUNITNAME,
-               W.FWARRANTYNAME, G.FPRINT, G.FARTICLE, G.FPACKID
+               W.FWARRANTYNAME, G.FPRINT, G.FARTICLE, G.FPACKID, S.VSTOCK, S.VFIRST, S.VLAST,
+               IIF(G.FTYPE = 3, (SELECT SUM(C.FSUMM) FROM TDOCUMCONTENT C WHERE C.FDOCID = G.FPACKID), P.FRETAIL)
         FROM PSYS_GOODSFIND (:VIN_SHOWDEL, :VIN_CURRID, :VIN_FINDTEXT) F
         JOIN TGOODS G ON G.FID = F.VID
+        LEFT JOIN (SELECT L.FGOODSID, SUM(L.FAMOUNT) VSTOCK, MIN(IIF(L.FAMOUNT > 0, L.FID, NULL)) VFIRST,
+                          MAX(L.FID) VLAST
+                   FROM TSTORE L GROUP BY L.FGOODSID) S ON S.FGOODSID = G.FID
+        LEFT JOIN TSTORE P ON P.FID = IIF(G.FTYPE = 2, S.VLAST, COALESCE(S.VFIRST, S.VLAST))
         LEFT JOIN TUNITS U ON U.FID = G.FUNITID
         LEFT JOIN TWARRANTY W ON W.FID = G.FWARRANTYID
         INTO :VID, :VTYPE, :VSTATE, :VGOODSNAME, :VBARCODE, :VCOMMENT, :VUNIT,
-             :VWARRANTY, :VPRINT, :VARTICLE, :VPACKID
+             :VWARRANTY, :VPRINT, :VARTICLE, :VPACKID, :VSTOCK, :VFIRST, :VLAST, :VRETAIL
     DO
     BEGIN
-        VSHOW = 1;
-        -- most items a find passes over have no stock: skip those on the index alone
-        IF (VIN_AVAILABLE = 1 AND VTYPE <> 3
-            AND NOT EXISTS (SELECT 1 FROM TSTORE WHERE FGOODSID = :VID AND (FAMOUNT > 0 OR :VTYPE = 2))) THEN
-            VSHOW = 0;
-        IF (VSHOW = 1) THEN
+        IF (VIN_AVAILABLE = 0
+            OR (VTYPE IN (0, 1) AND VFIRST IS NOT NULL)
+            OR (VTYPE = 2 AND VLAST IS NOT NULL)
+            OR VTYPE = 3) THEN
         BEGIN
-            EXECUTE PROCEDURE PSYS_GOODSSTOCK (:VID, :VTYPE, :VPACKID) RETURNING_VALUES :VSTOCK, :VRETAIL, :VHASLOT;
-            IF (VIN_AVAILABLE = 0
-                OR (VTYPE IN (0, 1) AND VSTOCK > 0)
-                OR (VTYPE = 2 AND VHASLOT = 1)
-                OR VTYPE = 3) THEN
-            BEGIN
-                IF (VTYPE = 2 AND VHASLOT = 1) THEN
-                    VAMOUNT = 'есть';
-                ELSE IF (VTYPE IN (2, 3)) THEN
-                    VAMOUNT = '';
-                ELSE
-                    EXECUTE PROCEDURE PSYS_FMTAMOUNT (:VSTOCK) RETURNING_VALUES :VAMOUNT;
-                EXECUTE PROCEDURE PSYS_FMTMONEY (:VRETAIL) RETURNING_VALUES :VPRICE;
-                SUSPEND;
-            END
+            IF (VTYPE = 2 AND VLAST IS NOT NULL) THEN
+                VAMOUNT = 'есть';
+            ELSE IF (VTYPE IN (2, 3)) THEN
+                VAMOUNT = '';
+            ELSE
+                VAMOUNT = REPLACE(TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM
+                                  CAST(COALESCE(VSTOCK, 0) AS VARCHAR(24)))), '.', ',');
+            VPRICE = COALESCE(REPLACE(CAST(CAST(ROUND(VRETAIL, 2) AS NUMERIC(18, 2)) AS VARCHAR(24)), '.', ','), '');
+            SUSPEND;
         END
     END
 END^

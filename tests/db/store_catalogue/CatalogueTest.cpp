@@ -1,5 +1,12 @@
 // Goods groups and catalogue items as the catalogue browser calls them.
 #include "tests/db/store_support/StoreFixture.h"
+#include "store/tool/Seeds.h"
+#include "tests/support/TestServer.h"
+
+#include <QDate>
+
+#include <map>
+#include <set>
 
 using namespace velmar::test::store;
 
@@ -249,6 +256,74 @@ TEST_F(Catalogue, ConcurrentMovesNeverMakeALoop)
         // once the first move is in, the second is refused by the check itself
         EXPECT_FALSE(reasonOf([&] { move(o, b, underA); }).isEmpty());
     }
+}
+
+// The goods list takes stock and price for all its rows in one statement; on
+// the demo shop (sold-out lots before lots in stock, revalued splits, services
+// with several prices, hidden items) every row must read as the item-by-item
+// rule gives it (PSYS_GOODSSTOCK, shown by PSYS_FMTAMOUNT and PSYS_FMTMONEY),
+// for a shop user, in every group, with and without the stock filter.
+TEST_F(StoreTest, GoodsListAgreesWithTheItemByItemRuleOnTheDemoShop)
+{
+    {
+        auto db = velmar::test::connectTo(path, velmar::test::sysdbaParams(QStringLiteral("UTF8")));
+        velmar::storedb::seedDemo(*db, QDate::currentDate());
+    }
+    User user = addUser();
+    struct Shown {
+        QString amount, price;
+        bool available = false;
+        int group = 0;
+    };
+    std::map<int, Shown> expected;
+    for (const Row &g : admin->select({"SELECT FID, FTYPE, FPACKID, COALESCE(FGROUPID, 0) G FROM TGOODS"})) {
+        const int type = g.value("FTYPE").toInt();
+        const Row stock = admin->exec({"execute procedure PSYS_GOODSSTOCK (:ID, :T, :P)"},
+                                      {{"ID", g.value("FID")}, {"T", type}, {"P", g.value("FPACKID")}});
+        const bool hasLot = stock.value("VHASLOT").toInt() == 1;
+        Shown shown;
+        shown.group = g.value("G").toInt();
+        if (type == 2 && hasLot)
+            shown.amount = QStringLiteral("есть");
+        else if (type != 2 && type != 3)
+            shown.amount = admin->exec({"execute procedure PSYS_FMTAMOUNT (:V)"}, {{"V", stock.value("VSTOCK")}})
+                               .value("VTEXT")
+                               .toString();
+        shown.price = admin->exec({"execute procedure PSYS_FMTMONEY (:V)"}, {{"V", stock.value("VPRICE")}})
+                          .value("VTEXT")
+                          .toString();
+        shown.available = type == 3 || (type == 2 && hasLot) ||
+                          (type != 2 && stock.value("VSTOCK").toMoney() > velmar::db::Money());
+        expected[g.value("FID").toInt()] = shown;
+    }
+    ASSERT_GT(expected.size(), 100u);
+
+    std::set<int> groupIds{0};
+    for (const auto &e : expected)
+        groupIds.insert(e.second.group);
+    int soldOut = 0;
+    for (const int available : {0, 1}) {
+        std::size_t listed = 0;
+        for (const int group : groupIds) {
+            SCOPED_TRACE(QStringLiteral("group %1, available %2").arg(group).arg(available).toStdString());
+            for (const Row &r : goodsList(*user.session, group, {}, available, 1)) {
+                const int id = r.value("VID").toInt();
+                ASSERT_EQ(expected.count(id), 1u) << id;
+                const Shown &e = expected.at(id);
+                EXPECT_EQ(e.group, group) << id;
+                EXPECT_EQ(r.value("VAMOUNT").toString(), e.amount) << id;
+                EXPECT_EQ(r.value("VPRICE").toString(), e.price) << id;
+                EXPECT_TRUE(available == 0 || e.available) << id;
+                soldOut += e.available ? 0 : 1;
+                ++listed;
+            }
+        }
+        std::size_t wanted = 0;
+        for (const auto &e : expected)
+            wanted += available == 0 || e.second.available ? 1 : 0;
+        EXPECT_EQ(listed, wanted);
+    }
+    EXPECT_GT(soldOut, 0); // the shop has items the stock filter leaves out
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace velmar;
@@ -88,6 +90,86 @@ TEST(ListModelLoad, ReadsEveryRowByColumnNameAndClosesTheQuery)
     EXPECT_FALSE(q.isOpen());
     EXPECT_EQ(model.rowCount(), 2);
     EXPECT_EQ(model.value(0, "FID"), Value(2));
+}
+
+// A list read in steps: every row once, in the query's order, whatever the
+// steps and whatever changed in place meanwhile; the query stays open until
+// its last row; a transaction that ends under it stops the loading and says so.
+TEST(ListModelLoad, InStepsReadsEveryRowOnceInOrder)
+{
+    constexpr int kRows = 1000;
+    auto database = test::createEmptyDatabase();
+    test::execute(*database, "create table TSTEPS (FID integer not null primary key, FNAME varchar(20))");
+    test::execute(*database, QStringLiteral("execute block as declare i integer = 0; begin"
+                                            " while (i < %1) do begin i = i + 1;"
+                                            " insert into TSTEPS values (:i, 'row ' || :i); end end")
+                                 .arg(kRows));
+    db::Transaction tr(*database);
+    tr.setParams(db::readingParams());
+    tr.start();
+    db::Query q(*database, tr);
+
+    TListModel model;
+    model.setFields({{"FID", FieldType::Integer, {}}, {"FNAME", FieldType::Text, {}}});
+    const struct {
+        int first, step;
+    } cases[] = {{7, 100}, {1, 1}, {kRows - 1, 3}, {kRows, 5}, {5000, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "first " << c.first << ", step " << c.step);
+        q.setSql("select FID, FNAME from TSTEPS order by FID desc");
+        QSignalSpy reset(&model, &TListModel::modelReset);
+        QSignalSpy inserted(&model, &TListModel::rowsInserted);
+        model.loadFirst(q, c.first);
+        EXPECT_EQ(reset.count(), 1);
+        EXPECT_EQ(model.rowCount(), std::min(c.first, kRows));
+        EXPECT_EQ(model.loadingMore(), c.first < kRows);
+        EXPECT_EQ(q.isOpen(), c.first < kRows);
+        while (model.loadingMore())
+            EXPECT_LE(model.loadMore(c.step), c.step);
+        EXPECT_FALSE(q.isOpen());
+        EXPECT_EQ(model.loadMore(c.step), 0);
+        ASSERT_EQ(model.rowCount(), kRows);
+        for (int row = 0; row < kRows; ++row)
+            ASSERT_EQ(model.value(row, "FID"), Value(kRows - row)) << row;
+        int announced = 0; // the views were told of every appended row, in order
+        for (const QList<QVariant> &args : inserted) {
+            EXPECT_EQ(args.at(1).toInt(), std::min(c.first, kRows) + announced);
+            announced += args.at(2).toInt() - args.at(1).toInt() + 1;
+        }
+        EXPECT_EQ(announced, kRows - std::min(c.first, kRows));
+    }
+
+    // Changes in place while loading: the rows still to come go after the last.
+    q.setSql("select FID, FNAME from TSTEPS order by FID");
+    model.loadFirst(q, 10);
+    model.remove(0);
+    model.insert(0, {{"FID", -1}});
+    model.setValue(1, "FNAME", Value("changed"));
+    model.loadRest();
+    ASSERT_EQ(model.rowCount(), kRows);
+    EXPECT_EQ(model.value(0, "FID"), Value(-1));
+    EXPECT_EQ(model.value(1, "FNAME"), Value("changed"));
+    for (int row = 1; row < kRows; ++row)
+        ASSERT_EQ(model.value(row, "FID"), Value(row + 1)) << row;
+
+    // A new load, or clearing, drops the rest and closes the query.
+    model.loadFirst(q, 10);
+    model.clear();
+    EXPECT_FALSE(model.loadingMore());
+    EXPECT_FALSE(q.isOpen());
+
+    // The transaction ends before the last row: its cursor went with it.
+    model.loadFirst(q, 10);
+    tr.commit();
+    EXPECT_FALSE(model.loadingMore());
+    EXPECT_TRUE(model.loadInterrupted());
+    EXPECT_EQ(model.loadMore(100), 0);
+    EXPECT_EQ(model.rowCount(), 10);
+    tr.start();
+    model.loadFirst(q, 10);
+    EXPECT_FALSE(model.loadInterrupted());
+    model.loadRest();
+    EXPECT_EQ(model.rowCount(), kRows);
 }
 
 } // namespace

@@ -353,6 +353,75 @@ TEST_F(Catalogue, GroupsAreCreatedRenamedHiddenRestoredAndMovedInPlace)
                     .isNull());
 }
 
+// A group longer than a screen: its first rows at once, the rest read in the
+// background, every item once and in name order (also when the reading
+// transaction ends meanwhile); a refresh after an edit stays on the edited
+// item, and a new item goes after the last row.
+TEST_F(Catalogue, ALongListShowsItsFirstRowsAtOnceAndReadsTheRestInTheBackground)
+{
+    constexpr int kMore = 450;
+    fill([&](storedb::StoreCalls &calls) {
+        for (int i = 1; i <= kMore; ++i) {
+            storedb::GoodsCard card;
+            card.group = group;
+            card.name = QStringLiteral("Йогурт %1").arg(i, 3, 10, QLatin1Char('0'));
+            calls.addGoods(card);
+        }
+    });
+    QStringList expected;
+    for (int i = 1; i <= kMore; ++i)
+        expected << QStringLiteral("Йогурт %1").arg(i, 3, 10, QLatin1Char('0'));
+    expected << QStringLiteral("Молоко");
+    const auto names = [this] {
+        QStringList shown;
+        for (int row = 0; row < rows(); ++row)
+            shown << name(row);
+        return shown;
+    };
+    const auto loaded = [this] { return QTest::qWaitFor([this] { return !window->goodsLoading(); }, 10000); };
+
+    openCatalogue();
+    window->TreeView->setCurrentItem(node(QStringLiteral("Молочные")));
+    EXPECT_TRUE(window->goodsLoading());
+    EXPECT_LT(rows(), kMore);
+    EXPECT_GT(rows(), 30);
+    EXPECT_EQ(window->grdGoods->currentRow(), 0);
+    // The reading transaction ends under the list: it is read again, on its row.
+    window->grdGoods->setCurrentRow(150);
+    session->trReading().commit();
+    ASSERT_TRUE(loaded());
+    EXPECT_EQ(names(), expected);
+    EXPECT_EQ(window->grdGoods->currentRow(), 150);
+
+    window->grdGoods->setCurrentRow(kMore - 10);
+    const int id = window->cdsGoods->value(kMore - 10, QStringLiteral("VID")).toInt();
+    onCard([](TfrmGoodsEditor *c) {
+        c->edName->setText(c->edName->text() + QStringLiteral(" новый"));
+        c->btnOK->click();
+    });
+    window->acEditItem->trigger();
+    window->acGoodsRefresh->trigger();
+    ASSERT_GE(window->grdGoods->currentRow(), 0);
+    EXPECT_EQ(window->cdsGoods->value(window->grdGoods->currentRow(), QStringLiteral("VID")).toInt(), id);
+    EXPECT_EQ(name(window->grdGoods->currentRow()), expected[kMore - 10] + QStringLiteral(" новый"));
+    ASSERT_TRUE(loaded());
+    expected[kMore - 10] += QStringLiteral(" новый");
+    EXPECT_EQ(names(), expected);
+
+    window->grdGoods->setCurrentRow(0);
+    window->acGoodsRefresh->trigger();
+    ASSERT_TRUE(window->goodsLoading());
+    onCard([](TfrmGoodsEditor *c) {
+        c->edName->setText(QStringLiteral("Айран"));
+        c->btnOK->click();
+    });
+    window->acNewItem->trigger();
+    EXPECT_FALSE(window->goodsLoading());
+    expected << QStringLiteral("Айран");
+    EXPECT_EQ(names(), expected);
+    EXPECT_EQ(window->grdGoods->currentRow(), kMore + 1);
+}
+
 TEST_F(Catalogue, ItemsAreMadeInTheCardHiddenRestoredAndMovedByDrop)
 {
     AppParam.DefUnits = unit;

@@ -90,7 +90,7 @@ TEST_F(Reports, SalesFromTheCatalogueLockWhatTheCatalogueChose)
         EXPECT_EQ(seen.goodsType, c.goodsType) << c.goodsId;
         EXPECT_EQ(seen.code, c.code) << c.goodsId;
         EXPECT_EQ(seen.codeText, QString::fromLatin1(c.codeText)) << c.goodsId;
-        EXPECT_EQ(seen.users, (QStringList{QStringLiteral("< Все >"), QStringLiteral("W_MANAGER")}));
+        EXPECT_EQ(seen.users, (QStringList{QStringLiteral("< Все >"), login}));
     }
     EXPECT_TRUE(titles.isEmpty()) << "a cancelled dialog reads and shows nothing";
 }
