@@ -1,9 +1,11 @@
 // A sale window on the bench shop (velmar-storedb seed bench), the way a till
 // meets it: one scan to a position (the code read, the item found, its lots,
 // the price editor opened and confirmed, the position written and shown), in
-// time and in round trips to the server; then the execution of a 100-position
-// sale and of a 1 000-position supply. Each is repeated so that the median and
-// the 95th percentile come out of one run.
+// time, in round trips to the server and in the database pages the server
+// wrote synchronously for it (SyncPageWrite: what one such page costs on this
+// disk at the moment); then the execution of a 100-position sale and of a
+// 1 000-position supply. Each is repeated so that the median and the 95th
+// percentile come out of one run.
 #include "bench/BenchSupport.h"
 #include "client/core/ClientSession.h"
 #include "client/core/Pictures.h"
@@ -25,7 +27,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 using namespace velmar;
 using db::Money;
@@ -45,6 +49,8 @@ struct Fixture {
     QString workPath;
     std::unique_ptr<client::ClientSession> session;
     std::unique_ptr<client::TfrmGoods> sale; // the till's open sale
+    std::unique_ptr<db::Database> monitor;
+    qint64 attachment = 0;
     int userId = 0;
     int buyer = 0;
     int supplier = 0;
@@ -64,6 +70,36 @@ struct Fixture {
         session->DBParam.DocumBar = {true, true, true, true, true, true, true, true, true, true, true};
         sale = std::make_unique<client::TfrmGoods>(*session);
         sale->SetDocumParam(newDocument(client::dtSale, buyer));
+        watchSession(store);
+    }
+
+    // A second connection reads the session's page writes from the monitoring
+    // tables, so that reading them adds nothing to the session's own.
+    void watchSession(const bench::WorkingStore &store)
+    {
+        db::Transaction tr(session->database());
+        tr.setParams(db::readingParams());
+        tr.start();
+        db::Query q(session->database(), tr);
+        q.setSql(QStringLiteral("select CURRENT_CONNECTION from RDB$DATABASE"));
+        attachment = q.fetchAll().rows.at(0).at(0).toInt64();
+        tr.commit();
+        monitor = std::make_unique<db::Database>();
+        bench::connectSysdba(*monitor, store);
+    }
+
+    long long pageWrites()
+    {
+        db::Transaction tr(*monitor);
+        tr.setParams(db::readingParams());
+        tr.start(); // a new transaction: a new snapshot of the monitoring tables
+        db::Query q(*monitor, tr);
+        q.setSql(QStringLiteral("select i.MON$PAGE_WRITES from MON$ATTACHMENTS a join MON$IO_STATS i "
+                                "on i.MON$STAT_ID = a.MON$STAT_ID where a.MON$ATTACHMENT_ID = :A"));
+        q.setParam(QStringLiteral("A"), attachment);
+        const long long writes = q.fetchAll().rows.at(0).at(0).toInt64();
+        tr.commit();
+        return writes;
     }
 
     // The scanned item and the sold ones get stock enough for every run.
@@ -124,6 +160,7 @@ struct Fixture {
 
     void tearDown()
     {
+        monitor.reset();
         sale.reset();
         session.reset();
         if (!workPath.isEmpty())
@@ -163,6 +200,7 @@ void ScanToPosition(benchmark::State &state)
         w.GetBarCode(fixture->barcode);
     };
     scan(); // warm-up: statements prepared, pages cached
+    const long long pagesBefore = fixture->pageWrites();
     long long trips = 0;
     const int before = w.cdsDocum->rowCount();
     for (auto _ : state) {
@@ -175,12 +213,16 @@ void ScanToPosition(benchmark::State &state)
         return;
     }
     state.counters["round_trips"] = benchmark::Counter(double(trips), benchmark::Counter::kAvgIterations);
+    state.counters["page_writes"] =
+        benchmark::Counter(double(fixture->pageWrites() - pagesBefore), benchmark::Counter::kAvgIterations);
 }
 
-// The position's write alone (its statement and the commit), to set the scan's time against.
+// The position's write alone (its statement and the commit), to set the scan's time against,
+// with the database pages the server wrote for it (each a synchronous write: forced writes).
 void WritePosition(benchmark::State &state)
 {
     client::TfrmGoods &w = *fixture->sale;
+    const long long pagesBefore = fixture->pageWrites();
     client::TContentParam c;
     c.GoodsID = w.cdsDocum->value(0, QStringLiteral("VGOODSID")).toInt();
     c.Amount = 1;
@@ -197,6 +239,31 @@ void WritePosition(benchmark::State &state)
         trips += bench::sentRequests() - at;
     }
     state.counters["round_trips"] = benchmark::Counter(double(trips), benchmark::Counter::kAvgIterations);
+    state.counters["page_writes"] =
+        benchmark::Counter(double(fixture->pageWrites() - pagesBefore), benchmark::Counter::kAvgIterations);
+}
+
+// One database page written as the server writes with forced writes on (8 KiB, O_DSYNC),
+// beside the bench's databases: what each page of a commit costs on this disk now.
+void SyncPageWrite(benchmark::State &state)
+{
+    const QByteArray path = QFile::encodeName(fixture->workPath + QStringLiteral(".pagewrite"));
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_DSYNC, 0600);
+    if (fd < 0) {
+        state.SkipWithError("cannot open the page file");
+        return;
+    }
+    const std::vector<char> page(8192, 'v');
+    static int slot = 0;
+    for (auto _ : state) {
+        if (::pwrite(fd, page.data(), page.size(), off_t(slot++ % 16) * off_t(page.size())) !=
+            ssize_t(page.size())) {
+            state.SkipWithError("the page was not written");
+            break;
+        }
+    }
+    ::close(fd);
+    ::unlink(path.constData());
 }
 
 // A saved document with its positions, written outside the timed part.
@@ -269,6 +336,7 @@ void perOperation(benchmark::internal::Benchmark *b, int runs)
 
 BENCHMARK(ScanToPosition)->Apply([](benchmark::internal::Benchmark *b) { perOperation(b, scanRuns); });
 BENCHMARK(WritePosition)->Apply([](benchmark::internal::Benchmark *b) { perOperation(b, scanRuns); });
+BENCHMARK(SyncPageWrite)->Apply([](benchmark::internal::Benchmark *b) { perOperation(b, scanRuns); });
 BENCHMARK(ExecuteSale)->Apply([](benchmark::internal::Benchmark *b) { perOperation(b, execRuns); });
 BENCHMARK(ExecuteSupply)->Apply([](benchmark::internal::Benchmark *b) { perOperation(b, execRuns); });
 

@@ -19,6 +19,9 @@ ClientSession::ClientSession()
     trReading_.setIdleCommits(true);
     trSnapShot_.setIdleTimer(59000);
     trSnapShot_.setIdleCommits(true);
+    trAutoCommit_.setParams(db::writingParams() << QStringLiteral("autocommit"));
+    trAutoCommit_.setIdleTimer(10000);
+    trAutoCommit_.setIdleCommits(true);
     // After an idle commit the gate brings the status panel up to date.
     connect(&trReading_, &db::Transaction::idleEnded, this, [] {
         try {

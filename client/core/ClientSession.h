@@ -54,6 +54,11 @@ public:
     db::Query &qryMyOrg() { return qryMyOrg_; }   // report dataset "frxDBMyOrg"
     db::Query &qryParner() { return qryParner_; } // report dataset "frxDBPartner"
     db::Statement &sqlWriting() { return sqlWriting_; }
+    // A writing transaction in autocommit mode, kept open between the writes
+    // of gateWriteAutoCommit (each statement commits as it ends); committed
+    // after 10 s without use so it never holds back the server's clean-up.
+    db::Transaction &trAutoCommit() { return trAutoCommit_; }
+    db::Statement &sqlAutoCommit() { return sqlAutoCommit_; }
 
     // The signed-in user, cash desk and rights.
     TDBParam DBParam;
@@ -67,11 +72,13 @@ private:
     db::Transaction trReading_{database_};
     db::Transaction trWriting_{database_};
     db::Transaction trSnapShot_{database_};
+    db::Transaction trAutoCommit_{database_};
     db::Query qryReading_{database_, trReading_};
     db::Query qrySnapShot_{database_, trSnapShot_};
     db::Query qryMyOrg_{database_, trReading_};
     db::Query qryParner_{database_, trReading_};
     db::Statement sqlWriting_{database_, trWriting_};
+    db::Statement sqlAutoCommit_{database_, trAutoCommit_};
     SessionFrame *frame_ = nullptr;
 };
 

@@ -126,21 +126,40 @@ void resetTransControlForTest()
     gate() = GateState{};
 }
 
-bool TransControl(TransKind kind, TransOp op)
+namespace {
+
+// The gate's admission: a connection, and for a writer no other write under
+// way (a second writer waits for the user's decision, never for the other
+// transaction).
+bool admit(ClientSession *session, bool writer)
 {
-    ClientSession *session = currentSession();
     for (;;) {
         if (!session || !session->database().connected())
             return connectionLost(session, QStringLiteral("Database state is not connect"));
-        // A second writer waits for the user's decision, never for the other transaction.
-        if (kind == tkWriting && op == toStart && session->trWriting().active()) {
+        if (writer && session->trWriting().active()) {
             if (ShowNotify(nkWriteBusy, QStringLiteral("Writing transaction is run"), nbRetryCancel) !=
                 Button::Retry)
                 return false;
             continue;
         }
-        break;
+        return true;
     }
+}
+
+void showPicture(ClientSession &s, int picture)
+{
+    gate().picture = picture;
+    if (SessionFrame *f = s.frame())
+        f->setDatabasePicture(picture);
+}
+
+} // namespace
+
+bool TransControl(TransKind kind, TransOp op)
+{
+    ClientSession *session = currentSession();
+    if (!admit(session, kind == tkWriting && op == toStart))
+        return false;
 
     ClientSession &s = *session;
     db::Transaction &tr = transaction(s, kind);
@@ -164,9 +183,7 @@ bool TransControl(TransKind kind, TransOp op)
             countError(s);
         picture = kind == tkReading ? 0 : (s.trReading().active() ? 1 : 0);
     }
-    gate().picture = picture;
-    if (SessionFrame *f = s.frame())
-        f->setDatabasePicture(picture);
+    showPicture(s, picture);
     return true;
 }
 
@@ -239,6 +256,41 @@ bool gateWriteRetrying(const std::function<void()> &work, NotifyKind failure,
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
             QThread::msleep(10);
         }
+    }
+}
+
+bool gateWriteAutoCommit(const std::function<void()> &work, NotifyKind failure)
+{
+    ClientSession *session = currentSession();
+    if (!admit(session, true))
+        return false;
+    ClientSession &s = *session;
+    db::Transaction &tr = s.trAutoCommit();
+    if (!tr.active()) {
+        if (!startTransaction(s, tr, tkWriting))
+            return false;
+        countStart(s, tkWriting);
+    }
+    showPicture(s, 2);
+    const auto idle = [&s] { showPicture(s, s.trReading().active() ? 1 : 0); };
+    try {
+        work();
+        idle();
+        return true;
+    } catch (const db::DbError &e) {
+        if (!s.database().connected())
+            return connectionLost(&s, QStringLiteral("Database state is not connect"));
+        // The server has undone the failed statement; ending the transaction
+        // as well leaves nothing of it behind, and the next write starts anew.
+        try {
+            tr.rollback();
+        } catch (const db::DbError &) {
+            // A failed rollback still ends it.
+        }
+        countError(s);
+        idle();
+        ShowNotify(failure, e.message(), nbOk);
+        return false;
     }
 }
 

@@ -42,6 +42,13 @@ bool gateWrite(const std::function<void()> &work, NotifyKind failure = nkWrite);
 // until patienceMs have passed; only the last failure is shown.
 bool gateWriteRetrying(const std::function<void()> &work, NotifyKind failure,
                        const std::function<bool(const QString &message)> &again, int patienceMs);
+// One write on the session's autocommit transaction (trAutoCommit), kept open
+// between writes: the server commits each statement as it ends, so a write is
+// a single request and nothing stays uncommitted between two. It is admitted
+// as gateWrite is (connection, a second writer asked to retry or cancel). On
+// an error the server has undone the statement; the transaction is rolled back
+// and the notification of the given kind shown. True when committed.
+bool gateWriteAutoCommit(const std::function<void()> &work, NotifyKind failure = nkWrite);
 
 // Process-wide counters, shown in the database panel's hint; never reset.
 struct TransCounters {

@@ -59,21 +59,6 @@ db::Value moneyOrNull(Money value)
     return value == Money() ? db::Value() : db::Value(value);
 }
 
-Money moneyOf(const db::Value &v)
-{
-    return v.isNull() ? Money() : v.toMoney();
-}
-
-double amountOf(const db::Value &v)
-{
-    return v.isNull() ? 0 : v.toDouble();
-}
-
-qint64 idOf(const db::Value &v)
-{
-    return v.isNull() ? 0 : v.toInt64();
-}
-
 // Packs and templates go only into documents that take stock out as a whole.
 bool takesPacks(TDocumType type)
 {
@@ -175,26 +160,27 @@ bool TfrmGoods::GetRetails(int goodsId, TArrRetails &retails)
 {
     retails.clear();
     const bool incoming = IsIncoming(FDocumParam.DocumType);
-    const bool read = gateRead([&] {
-        db::Query &q = session_.qryReading();
-        q.close();
-        q.setSql(store::callText(store::Call::Retail));
-        q.setParam(QStringLiteral("VIN_ACT"), incoming ? 0 : 1);
-        q.setParam(QStringLiteral("VIN_GOODSID"), goodsId);
-        const db::ResultSet rows = q.fetchAll();
-        const int id = rows.column(fVID);
-        const int amount = rows.column(fAMOUNT);
-        const int purch = rows.column(fPURCH);
-        const int retail = rows.column(fRETAIL);
-        for (const auto &row : rows.rows) {
-            TStoreParam lot;
-            lot.StoreID = idOf(row.at(id));
-            lot.Amount = amountOf(row.at(amount));
-            lot.Purch = moneyOf(row.at(purch));
-            lot.Retail = moneyOf(row.at(retail));
-            retails.push_back(lot);
-        }
-    });
+    bool read = true;
+    if (scanning_ && scannedLots_ && scannedLots_->first == goodsId) {
+        // Read with the scanned code's find a moment ago.
+        retails = std::move(scannedLots_->second);
+        scannedLots_.reset();
+    } else {
+        read = gateRead([&] {
+            db::Query &q = session_.qryReading();
+            q.close();
+            q.setSql(store::callText(store::Call::Retail));
+            q.setParam(QStringLiteral("VIN_ACT"), incoming ? 0 : 1);
+            q.setParam(QStringLiteral("VIN_GOODSID"), goodsId);
+            const db::ResultSet rows = q.fetchAll();
+            const int id = rows.column(fVID);
+            const int amount = rows.column(fAMOUNT);
+            const int purch = rows.column(fPURCH);
+            const int retail = rows.column(fRETAIL);
+            for (const auto &row : rows.rows)
+                retails.push_back(lotOf(row.at(id), row.at(amount), row.at(purch), row.at(retail)));
+        });
+    }
     if (!read)
         return false;
     if (retails.empty() && !incoming)
@@ -202,12 +188,25 @@ bool TfrmGoods::GetRetails(int goodsId, TArrRetails &retails)
     return !retails.empty();
 }
 
+void TfrmGoods::loadScannedGoods(db::Query &q)
+{
+    scannedLots_.reset();
+    q.setParam(QStringLiteral("VIN_ACT"), IsIncoming(FDocumParam.DocumType) ? 0 : 1);
+    FoundItems found = splitFoundLots(q.fetchAll());
+    cdsGoods->load(found.goods);
+    if (found.lots.size() == 1)
+        scannedLots_.emplace(found.goods.rows.front().at(std::size_t(found.goods.column(fVID))).toInt(),
+                             std::move(found.lots.front()));
+}
+
 qint64 TfrmGoods::EditContent(const TContentParam &param, ContentAction action, qint64 id)
 {
     qint64 result = -1;
     const bool removing = action == ContentAction::Remove;
-    gateWrite([&] {
-        db::Statement &st = session_.sqlWriting();
+    // A position is one statement: the server commits it as it ends, which
+    // saves a scan the requests that start and commit a transaction.
+    gateWriteAutoCommit([&] {
+        db::Statement &st = session_.sqlAutoCommit();
         st.setSql(store::callText(store::Call::EditContent));
         st.setParam(QStringLiteral("VIN_ID"), action == ContentAction::Add ? qint64(-1) : id);
         st.setParam(QStringLiteral("VIN_DOCID"), FDocumParam.DocumID);

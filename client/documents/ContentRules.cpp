@@ -64,6 +64,52 @@ TContentParam contentParam(TDocumType type, std::int32_t goodsId, const TPricePa
     return c;
 }
 
+Money moneyOf(const db::Value &v)
+{
+    return v.isNull() ? Money() : v.toMoney();
+}
+
+double amountOf(const db::Value &v)
+{
+    return v.isNull() ? 0 : v.toDouble();
+}
+
+qint64 idOf(const db::Value &v)
+{
+    return v.isNull() ? 0 : v.toInt64();
+}
+
+TStoreParam lotOf(const db::Value &id, const db::Value &amount, const db::Value &purch,
+                  const db::Value &retail)
+{
+    return TStoreParam{idOf(id), amountOf(amount), moneyOf(purch), moneyOf(retail)};
+}
+
+FoundItems splitFoundLots(db::ResultSet rows)
+{
+    FoundItems found;
+    const int vid = rows.column(QStringLiteral("VID"));
+    const int lotId = rows.column(QStringLiteral("VLOTID"));
+    const int amount = rows.column(QStringLiteral("VLOTAMOUNT"));
+    const int purch = rows.column(QStringLiteral("VLOTPURCH"));
+    const int retail = rows.column(QStringLiteral("VLOTRETAIL"));
+    if (vid < 0 || lotId < 0 || amount < 0 || purch < 0 || retail < 0)
+        throw db::UsageError(QStringLiteral("the find with lots lacks the item's or the lot's columns"));
+    found.goods.columns = std::move(rows.columns);
+    for (auto &row : rows.rows) {
+        // The rows of one item follow each other (ordered by name, then id).
+        if (found.goods.rows.empty() ||
+            found.goods.rows.back().at(std::size_t(vid)) != row.at(std::size_t(vid))) {
+            found.lots.emplace_back();
+            found.goods.rows.push_back(row);
+        }
+        if (!row.at(std::size_t(lotId)).isNull())
+            found.lots.back().push_back(lotOf(row.at(std::size_t(lotId)), row.at(std::size_t(amount)),
+                                              row.at(std::size_t(purch)), row.at(std::size_t(retail))));
+    }
+    return found;
+}
+
 int lotIndex(const TArrRetails &lots, std::int64_t storeId)
 {
     for (std::size_t i = 0; i < lots.size(); ++i)

@@ -3,7 +3,10 @@
 #include "client/documents/DocumRules.h"
 #include "client/documents/PriceMath.h"
 
+#include "database/Query.h"
+
 #include <optional>
+#include <vector>
 
 namespace velmar::widgets {
 class TListModel;
@@ -41,6 +44,25 @@ LotChoice chooseLot(const TArrRetails &lots, const widgets::TListModel &content)
 // documents keep no lot and sell at the new price; the others take the chosen
 // lot and its price unless the editor gave a price of its own.
 TContentParam contentParam(TDocumType type, std::int32_t goodsId, const TPriceParam &edited);
+
+// A value read from the database, null as 0.
+Money moneyOf(const db::Value &v);
+double amountOf(const db::Value &v);
+qint64 idOf(const db::Value &v);
+
+// A lot as the lot lists give it (id, quantity, purchase and retail price; null as 0).
+TStoreParam lotOf(const db::Value &id, const db::Value &amount, const db::Value &purch,
+                  const db::Value &retail);
+
+// The find of a scanned code read with the found items' lots
+// (store::Call::GoodsWithLots, a row per item and lot, an item without lots
+// once with them null): the items once each, as the goods list takes them,
+// and beside each its lots in the order listed.
+struct FoundItems {
+    db::ResultSet goods;
+    std::vector<TArrRetails> lots;
+};
+FoundItems splitFoundLots(db::ResultSet rows);
 
 // The index of the lot with the id, 0 when none has it.
 int lotIndex(const TArrRetails &lots, std::int64_t storeId);

@@ -862,13 +862,16 @@ bool TfrmGoods::readGoods(int code, const QString &text)
     goodsText_ = text;
     const bool ok = gateRead([&] {
         db::Query &q = *qryGoods_;
-        q.setSql(store::callText(store::Call::Goods));
+        q.setSql(store::callText(scanning_ ? store::Call::GoodsWithLots : store::Call::Goods));
         q.setParam(QStringLiteral("VIN_SHOWDEL"), int(AppParam.ShowDelGoods));
         q.setParam(QStringLiteral("VIN_CURRID"), code);
         q.setParam(QStringLiteral("VIN_AVAILABLE"),
                    FDocumParam.DocumType != dtCatalog && !IsIncoming(FDocumParam.DocumType) ? 1 : 0);
         q.setParam(QStringLiteral("VIN_FINDTEXT"), text);
-        cdsGoods->loadFirst(q, kGoodsFirstRows);
+        if (scanning_)
+            loadScannedGoods(q);
+        else
+            cdsGoods->loadFirst(q, kGoodsFirstRows);
     });
     if (ok && cdsGoods->loadingMore())
         goodsSteps_->start();

@@ -238,6 +238,8 @@ private:
     // The document grid's current position when the action may act on it, else -1.
     int positionFor(const QAction *action) const;
     bool contentEvent(QObject *watched, QEvent *event);
+    // Fills the goods list from the scan's find (store::Call::GoodsWithLots, set up on q).
+    void loadScannedGoods(db::Query &q);
 
     void acNewGroupExecute();
     void acEditGroupExecute();
@@ -261,6 +263,8 @@ private:
     qint64 contentDocumId_ = 0;
     std::optional<ScaleLabel> scannedLabel_;
     bool scanning_ = false; // a scanned code is being added
+    // The one item a scan found, with its lots read by the same call.
+    std::optional<std::pair<int, TArrRetails>> scannedLots_;
     QPoint dragStart_;
     std::unique_ptr<db::Query> qryGoods_; // the goods list's own, on the reading transaction
     QTimer *goodsSteps_ = nullptr;

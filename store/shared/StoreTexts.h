@@ -38,6 +38,7 @@ enum class Call {
     Content,
     Retail,
     EditContent,
+    GoodsWithLots, // a scanned code's find with the found items' lots (Retail's rows)
     GetPack,
     DelPack,
     ListSample,

@@ -718,6 +718,24 @@ std::vector<ContractCase> cases()
              return P{{"VIN_ACT", 1}, {"VIN_GOODSID", c.d.service}};
          },
          kLotRow, true},
+        {"GoodsWithLots_ScanInSale", S, R, text(store::Call::GoodsWithLots),
+         [](Ctx &c) {
+             return P{{"VIN_SHOWDEL", 0},
+                      {"VIN_CURRID", -2},
+                      {"VIN_AVAILABLE", 1},
+                      {"VIN_FINDTEXT", c.d.barcode},
+                      {"VIN_ACT", 1}};
+         },
+         kGoodsRow + QStringList{"VLOTID", "VLOTAMOUNT", "VLOTPURCH", "VLOTRETAIL"}, true},
+        {"GoodsWithLots_ScanInSupply", A, R, text(store::Call::GoodsWithLots),
+         [](Ctx &c) {
+             return P{{"VIN_SHOWDEL", 0},
+                      {"VIN_CURRID", -3},
+                      {"VIN_AVAILABLE", 0},
+                      {"VIN_FINDTEXT", QString::number(c.d.goods)},
+                      {"VIN_ACT", 0}};
+         },
+         kGoodsRow + QStringList{"VLOTID", "VLOTAMOUNT", "VLOTPURCH", "VLOTRETAIL"}, true},
         {"EditContent_AddToSale",
          S,
          X,

@@ -85,6 +85,11 @@ protected:
             "  for select FID, FNAME from TPERSON where FGROUP = :VIN_GROUP order by FID into :VID, :VNAME "
             "do\n"
             "    suspend;\nend",
+            "create procedure PLOG_ADD (VIN_TEXT varchar(20))\nas\nbegin\n"
+            "  insert into TLOG (FTEXT) values (:VIN_TEXT);\nend",
+            "create procedure PLOG_REFUSE (VIN_TEXT varchar(20))\nas\nbegin\n"
+            "  insert into TLOG (FTEXT) values (:VIN_TEXT);\n"
+            "  exception EFAIL 'prefix [[Запись отклонена]]';\nend",
             "create procedure PPERSON_GETPERSONPARAM (VIN_ID integer)\n"
             "returns (VID integer, VNAME varchar(60))\nas\nbegin\n"
             "  for select FID, FNAME from TPERSON where FID = :VIN_ID into :VID, :VNAME do\n    "
@@ -223,6 +228,53 @@ TEST_F(Gate, SecondWriterIsAskedToRetryOrCancel)
     EXPECT_EQ(main_->picture, 2);
     expectCounters(2, 0, 2, 0);
     ASSERT_TRUE(TransControl(tkWriting, toFinish));
+}
+
+TEST_F(Gate, AutoCommitWritesCommitAsTheyEndOnOneKeptTransaction)
+{
+    db::Statement &st = main_->session().sqlAutoCommit();
+    const auto write = [&](const char *procedure, const QString &text) {
+        return gateWriteAutoCommit([&] {
+            st.setSql(QStringLiteral("execute procedure %1 (:T)").arg(QLatin1String(procedure)));
+            st.setParam(QStringLiteral("T"), text);
+            st.execute();
+        });
+    };
+    ASSERT_TRUE(write("PLOG_ADD", QStringLiteral("auto 1")));
+    EXPECT_EQ(count(QStringLiteral("TLOG where FTEXT = 'auto 1'")), 1)
+        << "committed: another transaction sees it";
+    ASSERT_TRUE(write("PLOG_ADD", QStringLiteral("auto 2")));
+    EXPECT_TRUE(main_->session().trAutoCommit().active());
+    EXPECT_FALSE(main_->trWriting().active());
+    EXPECT_EQ(main_->picture, 0);
+    expectCounters(1, 0, 1, 0); // one start for both
+
+    // Refused after its insert: nothing of it stays, the fault is shown, the next write starts anew.
+    dialogs_->answerNotify(Button::Ok);
+    EXPECT_FALSE(write("PLOG_REFUSE", QStringLiteral("refused")));
+    ASSERT_EQ(dialogs_->calls().size(), 1u);
+    EXPECT_EQ(dialogs_->calls()[0].notifyKind, 3);
+    EXPECT_EQ(count(QStringLiteral("TLOG where FTEXT = 'refused'")), 0);
+    EXPECT_FALSE(main_->session().trAutoCommit().active());
+    expectCounters(1, 0, 1, 1);
+    ASSERT_TRUE(write("PLOG_ADD", QStringLiteral("auto 3")));
+    expectCounters(2, 0, 2, 1);
+    EXPECT_EQ(count(QStringLiteral("TLOG where FTEXT starting with 'auto'")), 3);
+
+    // Beside a writer at work it asks as a second writer does.
+    ASSERT_TRUE(TransControl(tkWriting, toStart));
+    dialogs_->answerNotify(Button::Cancel);
+    EXPECT_FALSE(write("PLOG_ADD", QStringLiteral("auto 4")));
+    EXPECT_EQ(dialogs_->calls().back().text, QStringLiteral("Writing transaction is run"));
+    ASSERT_TRUE(TransControl(tkWriting, toAbandon));
+    EXPECT_EQ(count(QStringLiteral("TLOG where FTEXT = 'auto 4'")), 0);
+
+    sql(QStringLiteral("delete from TLOG"));
+    main_->database().disconnect();
+    dialogs_->answerNotify(Button::Ok);
+    EXPECT_FALSE(write("PLOG_ADD", QStringLiteral("lost")));
+    EXPECT_EQ(dialogs_->calls().back().notifyKind, 1);
+    EXPECT_EQ(main_->locks, 1);
 }
 
 TEST_F(Gate, LostConnectionShowsKindOneAndLocksTheSession)

@@ -374,6 +374,144 @@ TEST_F(Content, AScannedScaleLabelOpensTheEditorWithItsWeightOrItsPriceAsTheAmou
     EXPECT_DOUBLE_EQ(cell(window->cdsDocum->rowCount() - 1, "VAMOUNT").toDouble(), 1);
 }
 
+// A scan reads the item with its lots in one call; the item with two lots is
+// listed once and added from the lot that still has room.
+TEST_F(Content, AScanFindsTheItemWithItsLotsAndTakesTheLotWithRoom)
+{
+    const qint64 second = supplyAgain(5, Money::fromWhole(60), Money::fromWhole(90));
+    open(dtSale, dsNew, buyer, 0);
+    addPosition(10, Money::fromWhole(50), Money::fromWhole(75)); // the first lot, all of it
+    int lotsShown = 0, lotChosen = -1;
+    okEditor([&](TfrmPriceEditor *e) {
+        lotsShown = e->cboRetail->count();
+        lotChosen = e->cboRetail->currentIndex();
+    });
+    window->GetBarCode(QStringLiteral("4600000000017"));
+    EXPECT_EQ(window->cdsGoods->rowCount(), 1);
+    EXPECT_EQ(lotsShown, 2);
+    EXPECT_EQ(lotChosen, 1);
+    EXPECT_TRUE(dialogs->calls().empty());
+    ASSERT_EQ(window->cdsDocum->rowCount(), 2);
+    EXPECT_EQ(cell(1, "VSTOREID").toInt64(), second);
+    EXPECT_EQ(cell(1, "VRETAIL").toMoney(), Money::fromWhole(90));
+    EXPECT_EQ(stored().rows.size(), 2U);
+}
+
+class ContentWrites : public Content {
+protected:
+    // A change of the document's header by another connection that waits for no lock.
+    bool otherCanChangeHeader()
+    {
+        auto other = connectTo(path, sysdbaParams());
+        db::Transaction tr(*other);
+        tr.setParams(db::writingParams());
+        tr.start();
+        db::Query q(*other, tr);
+        q.setSql(QStringLiteral("update TDOCUMTITLES set FCOMMENT = 'seen' where FID = :ID"));
+        q.setParam(QStringLiteral("ID"), window->DocumParam().DocumID);
+        try {
+            q.execute();
+        } catch (const db::DbError &) {
+            return false;
+        }
+        tr.rollback();
+        return true;
+    }
+    TContentParam onLot(qint64 storeId) const
+    {
+        TContentParam c;
+        c.GoodsID = goods;
+        c.Amount = 1;
+        c.Purch = Money::fromWhole(50);
+        c.Retail = Money::fromWhole(75);
+        c.StoreID = storeId;
+        return c;
+    }
+};
+
+TEST_F(ContentWrites, APositionIsCommittedAsItIsWrittenAndHoldsNoLock)
+{
+    open(dtSale, dsNew, buyer, 0);
+    pickItem(goods);
+    okEditor();
+    window->acAddToDocum->trigger();
+    ASSERT_EQ(window->cdsDocum->rowCount(), 1);
+    EXPECT_FALSE(session->trWriting().active());
+    EXPECT_EQ(stored().rows.size(), 1U) << "another connection sees it";
+    EXPECT_TRUE(otherCanChangeHeader()) << "the document's header is not held";
+
+    window->grdDocum->setCurrentRow(0);
+    dialogs->answerMessage(Button::Yes);
+    window->acDelRecord->trigger();
+    EXPECT_EQ(window->cdsDocum->rowCount(), 0);
+    EXPECT_TRUE(stored().rows.empty());
+    EXPECT_TRUE(otherCanChangeHeader());
+}
+
+TEST_F(ContentWrites, AFailedWriteLeavesNothingAndTheNextOneIsWritten)
+{
+    open(dtSale, dsNew, buyer, 0);
+    const int errors = transCounters().errors;
+    dialogs->answerNotify(Button::Ok);
+    EXPECT_EQ(window->EditContent(onLot(lot + 1000), ContentAction::Add, -1), -1);
+    ASSERT_EQ(dialogs->callsOf(Kind::Notify).size(), 1U);
+    EXPECT_EQ(dialogs->callsOf(Kind::Notify)[0].notifyKind, nkWrite);
+    EXPECT_TRUE(dialogs->callsOf(Kind::Notify)[0].text.contains(QStringLiteral("Не указана партия")));
+    EXPECT_EQ(transCounters().errors, errors + 1);
+    EXPECT_TRUE(stored().rows.empty());
+    EXPECT_TRUE(otherCanChangeHeader()) << "the refused write's lock on the header is gone";
+
+    EXPECT_GT(window->EditContent(onLot(lot), ContentAction::Add, -1), 0);
+    EXPECT_EQ(stored().rows.size(), 1U);
+    EXPECT_TRUE(otherCanChangeHeader());
+}
+
+TEST_F(ContentWrites, AWriteWhileAnotherIsUnderWayAsksToRetryOrCancel)
+{
+    open(dtSale, dsNew, buyer, 0);
+    session->trWriting().start();
+    dialogs->answerNotify(Button::Cancel);
+    EXPECT_EQ(window->EditContent(onLot(lot), ContentAction::Add, -1), -1);
+    ASSERT_EQ(dialogs->callsOf(Kind::Notify).size(), 1U);
+    EXPECT_EQ(dialogs->callsOf(Kind::Notify)[0].text, QStringLiteral("Writing transaction is run"));
+    session->trWriting().rollback();
+    EXPECT_TRUE(stored().rows.empty());
+
+    // The other write has ended: this one goes through.
+    EXPECT_GT(window->EditContent(onLot(lot), ContentAction::Add, -1), 0);
+    EXPECT_EQ(stored().rows.size(), 1U);
+}
+
+TEST(ContentRules, TheFindWithLotsListsEachItemOnceWithItsLotsInOrder)
+{
+    db::ResultSet rows;
+    rows.columns = {QStringLiteral("VID"),        QStringLiteral("VGOODSNAME"), QStringLiteral("VLOTID"),
+                    QStringLiteral("VLOTAMOUNT"), QStringLiteral("VLOTPURCH"),  QStringLiteral("VLOTRETAIL")};
+    const auto row = [](int id, const char *name, db::Value lotId, db::Value amount, db::Value purch,
+                        db::Value retail) {
+        return std::vector<db::Value>{id, QString::fromUtf8(name), lotId, amount, purch, retail};
+    };
+    rows.rows = {row(7, "Кефир", qint64(31), 2.5, m("10"), m("15")),
+                 row(7, "Кефир", qint64(35), 4.0, m("11"), m("16.5")), row(9, "Услуга", {}, {}, {}, {}),
+                 row(12, "Хлеб", qint64(40), {}, {}, m("30"))};
+    const FoundItems found = splitFoundLots(rows);
+    ASSERT_EQ(found.goods.rows.size(), 3U);
+    ASSERT_EQ(found.lots.size(), 3U);
+    EXPECT_EQ(found.goods.rows[1][0].toInt(), 9);
+    ASSERT_EQ(found.lots[0].size(), 2U);
+    EXPECT_EQ(found.lots[0][0].StoreID, 31);
+    EXPECT_EQ(found.lots[0][1].StoreID, 35);
+    EXPECT_DOUBLE_EQ(found.lots[0][1].Amount, 4.0);
+    EXPECT_EQ(found.lots[0][1].Purch, m("11"));
+    EXPECT_EQ(found.lots[0][1].Retail, m("16.5"));
+    EXPECT_TRUE(found.lots[1].empty());
+    ASSERT_EQ(found.lots[2].size(), 1U);
+    EXPECT_DOUBLE_EQ(found.lots[2][0].Amount, 0) << "null reads as 0";
+
+    rows.columns.removeLast();
+    EXPECT_THROW(splitFoundLots(rows), db::UsageError);
+}
+
 TEST(ContentRules, AScaleLabelGivesItsWeightOrItsPriceOverTheUnitPrice)
 {
     ScaleLabel weight;
