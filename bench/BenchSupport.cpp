@@ -145,6 +145,16 @@ void ensureSeededStore(const fbserver::ServerInfo &server, const QString &cacheP
         try {
             auto cached = storedb::connectDatabase(target(cachePath));
             const int version = storedb::readSchemaVersion(*cached);
+            if (version < storedb::kSchemaVersion) {
+                // An older shop is upgraded as a shop would be: seeding again takes far longer.
+                say(QStringLiteral("upgrading %1 from schema version %2 to %3")
+                        .arg(cachePath)
+                        .arg(version)
+                        .arg(storedb::kSchemaVersion));
+                storedb::upgradeStoreDatabase(*cached);
+                cached->disconnect();
+                return;
+            }
             cached->disconnect();
             if (version == storedb::kSchemaVersion) {
                 say(QStringLiteral("using the seeded database %1").arg(cachePath));
