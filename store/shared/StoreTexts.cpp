@@ -141,7 +141,6 @@ const Entry kCalls[] = {
         "(:VIN_SHOWDEL, :VIN_STARTDATE, :VIN_ENDDATE,",
         ":VIN_METHOD, :VIN_VALUE, ",
         ":VIN_USERID) ",
-        "ORDER BY VDATE, VTIME",
     }},
     {Call::JournalUsers, "JournalUsers", {
         "SELECT FID, FLOGIN, FLASTNAME, FNAME, FPATRONIMIC FROM TUSERS ",

@@ -57,12 +57,16 @@ BEGIN
     EXECUTE PROCEDURE PSYS_VIEWOTHERS (:VIN_USERID) RETURNING_VALUES :VALLOWED;
     VMETHOD = COALESCE(VIN_METHOD, 0);
     VPAYSTATE = IIF(VMETHOD = 4 AND VIN_VALUE IN (1, 2), VIN_VALUE, 0);
-    -- a year of a busy shop passes through here: the rows go out as read, the
-    -- filters all in the one statement
+    -- a year of a busy shop passes through here: the rows go out in date and
+    -- time order as the date index is walked, so the first one leaves at once
+    -- instead of after a sort of the whole period; the joins are left joins on
+    -- keys (every document has its user) so the walk stays the outer loop.
+    -- Documents of the same moment come in the index's own order, the same at
+    -- every read.
     FOR SELECT D.FID, D.FTYPE, D.FSTATE, CAST(D.FDATE AS DATE), CAST(D.FDATE AS TIME), D.FPERSONID, P.FSHORTNAME,
                U.FLOGIN, D.FSUMM, D.FRECEIVED, D.FCOMMENT, D.FSETTLEMENT
         FROM TDOCUMTITLES D
-        JOIN TUSERS U ON U.FID = D.FUSERID
+        LEFT JOIN TUSERS U ON U.FID = D.FUSERID
         LEFT JOIN TPERSON P ON P.FID = D.FPERSONID
         WHERE D.FDATE >= :VIN_STARTDATE AND D.FDATE < DATEADD(1 DAY TO :VIN_ENDDATE)
           AND (D.FSTATE <> 1 OR :VIN_SHOWDEL = 1)
@@ -75,6 +79,7 @@ BEGIN
           AND (:VPAYSTATE = 0
                OR (D.FSETTLEMENT IS NOT NULL AND D.FTYPE IN (1, 2) AND (D.FRECEIVED IS NOT NULL OR D.FSUMM IS NOT NULL)
                    AND IIF(COALESCE(D.FRECEIVED, 0) >= D.FSUMM, 1, 2) = :VPAYSTATE))
+        ORDER BY D.FDATE
         INTO :VID, :VTYPE, :VSTATE, :VDATE, :VTIME, :VPERSONID, :VPERSON, :VUSER, :VSUMM, :VRECEIVED, :VCOMMENT,
              :VSETTLEMENT
     DO

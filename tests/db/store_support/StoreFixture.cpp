@@ -362,7 +362,7 @@ Rows StoreTest::titles(Session &s, const QDate &from, const QDate &to, int metho
                        int showDel)
 {
     return s.select({"SELECT * FROM PDOCUMTITLES_GETTITLES", "(:VIN_SHOWDEL, :VIN_STARTDATE, :VIN_ENDDATE,",
-                     ":VIN_METHOD, :VIN_VALUE, ", ":VIN_USERID) ", "ORDER BY VDATE, VTIME"},
+                     ":VIN_METHOD, :VIN_VALUE, ", ":VIN_USERID) "},
                     {{"VIN_SHOWDEL", showDel},
                      {"VIN_STARTDATE", from},
                      {"VIN_ENDDATE", to},
