@@ -3,6 +3,7 @@
 #include "client/core/ChildTopBar.h"
 #include "client/core/ClientSession.h"
 #include "client/core/FunctionSet.h"
+#include "client/core/ListSteps.h"
 #include "client/core/Main.h"
 #include "client/core/Pictures.h"
 #include "client/core/Session.h"
@@ -65,6 +66,13 @@ enum JournalField { fVID, fVTYPE, fVSTATE, fVVIEW, fVDATE, fVTIME, fVPERSONID, f
 enum JournalColumn { cView = 0, cSettlementView = 1, cUser = 8 };
 
 constexpr int kIntervalWidth = 230;
+
+// A screen and more at once; then steps short enough to keep the window
+// answering while a year of documents comes in.
+constexpr int kJournalFirstRows = 200;
+constexpr int kJournalStepRows = 2000;
+
+const QString kMoneyMask = QStringLiteral("#,##0.00");
 constexpr int kIntervalEditWidth = 285;
 
 std::optional<db::Money> moneyOrNull(const db::Value &v)
@@ -114,7 +122,8 @@ protected:
 
 TfrmJournal::TfrmJournal(ClientSession &session, QWidget *mainWindow, QWidget *parent)
     : QWidget(parent), session_(session), mainWindow_(mainWindow),
-      qryJournal(session.database(), session.trReading()), sqlJournal(session.database(), session.trWriting())
+      qryJournal(session.database(), session.trReading()), qryRead(session.database(), session.trReading()),
+      sqlJournal(session.database(), session.trWriting())
 {
     setObjectName(QStringLiteral("frmJournal"));
     setWindowTitle(QString::fromUtf8(journal::kUnfilledCaption));
@@ -134,7 +143,10 @@ TfrmJournal::TfrmJournal(ClientSession &session, QWidget *mainWindow, QWidget *p
     btnCashdesk->setVisible(session_.DBParam.CashdeskID > 0);
 }
 
-TfrmJournal::~TfrmJournal() = default;
+TfrmJournal::~TfrmJournal()
+{
+    cdsJournal->stopLoading(); // its query goes before the list does
+}
 
 TfrmPayments *TfrmJournal::paymentsDialog() const
 {
@@ -331,11 +343,11 @@ void TfrmJournal::createGrid()
     widgets::GridColumn person = column("VPERSON", "КОНТРАГЕНТ", 281);
     person.tooltips = true;
     widgets::GridColumn summ = column("VSUMM", "СУММА", 80);
-    summ.format = QStringLiteral("#,##0.00");
-    summ.footerFormat = QStringLiteral("#,##0.00");
+    summ.format = kMoneyMask;
+    summ.footerFormat = kMoneyMask;
     summ.alignment = Qt::AlignRight | Qt::AlignVCenter;
     widgets::GridColumn received = column("VRECEIVED", "ПОЛУЧЕНО", 80);
-    received.format = QStringLiteral("#,##0.00");
+    received.format = kMoneyMask;
     received.alignment = Qt::AlignRight | Qt::AlignVCenter;
     widgets::GridColumn user = column("VUSER", "ПОЛЬЗОВ-ЛЬ", 100);
     user.tooltips = true;
@@ -347,6 +359,8 @@ void TfrmJournal::createGrid()
     // 15464702 and 14742782 as Windows colours (0x00BBGGRR).
     grdJournal->setRowColors(windowsColor(15464702), windowsColor(14742782));
     grdJournal->view()->viewport()->installEventFilter(this);
+    steps_ = new TListSteps(*cdsJournal, kJournalStepRows, [this] { rereadOnRow(); }, this);
+    steps_->changed = [this] { showJournalTotal(); };
 
     acDocumOpen = new QAction(QStringLiteral("Просмотр"), this);
     acDocumOpen->setObjectName(QStringLiteral("acDocumOpen"));
@@ -516,6 +530,8 @@ void TfrmJournal::acPrintJournalExecute()
         return;
     const TDBParam &p = session_.DBParam;
     if (blank.BlankType == btJournal) {
+        if (!LoadRestOfJournal())
+            return;
         std::vector<ReportVar> vars{dateVar(QStringLiteral("StartDate"), dtpStart->date()),
                                     dateVar(QStringLiteral("EndDate"), dtpEnd->date())};
         if (grdJournal->columnOfField(kVSUMM) >= 0) {
@@ -554,7 +570,8 @@ void TfrmJournal::acPrintJournalExecute()
 
 bool TfrmJournal::LoadJournal()
 {
-    return gateRead([this] {
+    return steps_->read([this] {
+        cdsJournal->stopLoading();
         qryJournal.close();
         qryJournal.setSql(store::callText(store::Call::Titles));
         qryJournal.setParam(QStringLiteral("VIN_SHOWDEL"), int(AppParam.ShowDelDocum));
@@ -563,20 +580,56 @@ bool TfrmJournal::LoadJournal()
         qryJournal.setParam(QStringLiteral("VIN_METHOD"), int(FJournalParam.FilterMethod));
         qryJournal.setParam(QStringLiteral("VIN_VALUE"), FJournalParam.FilterValue);
         qryJournal.setParam(QStringLiteral("VIN_USERID"), session_.DBParam.UserID);
-        cdsJournal->load(qryJournal);
+        cdsJournal->loadFirst(qryJournal, kJournalFirstRows);
     });
+}
+
+bool TfrmJournal::LoadRestOfJournal()
+{
+    return steps_->loadRest();
+}
+
+bool TfrmJournal::journalLoading() const
+{
+    return steps_->incomplete();
+}
+
+void TfrmJournal::rereadOnRow()
+{
+    const int row = currentRow();
+    const db::Value id = row >= 0 ? cdsJournal->value(row, kVID) : db::Value();
+    if (!LoadJournal())
+        return;
+    const int at = id.isNull() ? -1 : steps_->find(kVID, id);
+    if (at >= 0)
+        grdJournal->setCurrentRow(at);
+    else if (cdsJournal->rowCount() > 0)
+        grdJournal->setCurrentRow(0);
+}
+
+void TfrmJournal::showJournalTotal()
+{
+    const int c = grdJournal->columnOfField(kVSUMM);
+    if (c < 0)
+        return;
+    // A sum of the rows read so far would pass for the period's total.
+    widgets::GridColumn &column = grdJournal->column(c);
+    const bool partial = steps_->incomplete();
+    column.footerFormat = partial ? QString() : kMoneyMask;
+    column.footerText = partial ? QStringLiteral("…") : QString();
+    grdJournal->update();
 }
 
 void TfrmJournal::FillPersonValues(int group)
 {
     filling_ = true;
     gateRead([&] {
-        qryJournal.close();
-        qryJournal.setSql(store::callText(store::Call::Persons));
-        qryJournal.setParam(QStringLiteral("VIN_SHOWDELETED"), int(AppParam.ShowDelPerson));
-        qryJournal.setParam(QStringLiteral("VIN_GROUP"), group);
-        const db::ResultSet rows = qryJournal.fetchAll();
-        qryJournal.close();
+        qryRead.close();
+        qryRead.setSql(store::callText(store::Call::Persons));
+        qryRead.setParam(QStringLiteral("VIN_SHOWDELETED"), int(AppParam.ShowDelPerson));
+        qryRead.setParam(QStringLiteral("VIN_GROUP"), group);
+        const db::ResultSet rows = qryRead.fetchAll();
+        qryRead.close();
         const int id = rows.column(QStringLiteral("VID"));
         const int name = rows.column(QStringLiteral("VSHORTNAME"));
         cboValue->clear();
@@ -591,10 +644,10 @@ void TfrmJournal::FillUserValues()
 {
     filling_ = true;
     gateRead([&] {
-        qryJournal.close();
-        qryJournal.setSql(store::callText(store::Call::JournalUsers));
-        const db::ResultSet rows = qryJournal.fetchAll();
-        qryJournal.close();
+        qryRead.close();
+        qryRead.setSql(store::callText(store::Call::JournalUsers));
+        const db::ResultSet rows = qryRead.fetchAll();
+        qryRead.close();
         cboValue->clear();
         cboValue->addItem(QStringLiteral("все пользователи"), qint64(0));
         for (const auto &row : rows.rows)
@@ -868,7 +921,7 @@ void TfrmJournal::acDocumPaymentsExecute()
     // The dialog's list is what the database now holds for the document: the
     // row takes its received amount in place instead of the journal being read again.
     if (payments_ && payments_->changed()) {
-        const int at = cdsJournal->find(kVID, qint64(id));
+        const int at = steps_->find(kVID, qint64(id));
         if (at >= 0) {
             const std::optional<db::Money> received = payments_->receivedAmount();
             cdsJournal->setValue(at, kVRECEIVED, received ? db::Value(*received) : db::Value());
@@ -886,7 +939,7 @@ void TfrmJournal::FormActivate()
         cdsJournal->rowCount() > 0) {
         const int row = grdJournal->currentRow();
         SetJournalParam(FJournalParam);
-        if (row >= 0 && row < cdsJournal->rowCount())
+        if (row >= 0 && steps_->loadUntil(row + 1) && row < cdsJournal->rowCount())
             grdJournal->setCurrentRow(row);
     }
     closeCashPanel();
@@ -989,19 +1042,19 @@ std::optional<QString> TfrmJournal::rowHint(int row, int column) const
 bool TfrmJournal::ReadCashdesk(db::Money &calc, db::Money &actual, QString &comment)
 {
     return gateRead([&] {
-        qryJournal.close();
-        qryJournal.setSql(store::callText(store::Call::CashGet));
-        qryJournal.setParam(QStringLiteral("VIN_CASHDESK"), session_.DBParam.CashdeskID);
-        qryJournal.open();
+        qryRead.close();
+        qryRead.setSql(store::callText(store::Call::CashGet));
+        qryRead.setParam(QStringLiteral("VIN_CASHDESK"), session_.DBParam.CashdeskID);
+        qryRead.open();
         calc = db::Money();
         actual = db::Money();
         comment.clear();
-        if (!qryJournal.eof()) {
-            calc = moneyOrNull(qryJournal.value(QStringLiteral("VCALC"))).value_or(db::Money());
-            actual = moneyOrNull(qryJournal.value(QStringLiteral("VACTUAL"))).value_or(db::Money());
-            comment = qryJournal.value(QStringLiteral("VCOMMENT")).toString();
+        if (!qryRead.eof()) {
+            calc = moneyOrNull(qryRead.value(QStringLiteral("VCALC"))).value_or(db::Money());
+            actual = moneyOrNull(qryRead.value(QStringLiteral("VACTUAL"))).value_or(db::Money());
+            comment = qryRead.value(QStringLiteral("VCOMMENT")).toString();
         }
-        qryJournal.close();
+        qryRead.close();
     });
 }
 

@@ -30,6 +30,7 @@ class TListModel;
 namespace velmar::client {
 
 class ClientSession;
+class TListSteps;
 class TfrmPayments;
 
 // The journal of documents of a period, filtered by the database; from it a
@@ -46,7 +47,13 @@ public:
     void SetJournalParam(TJournalParam Value);
     ChildIdentity childIdentity() const override;
 
+    // Reads the journal: the first rows at once, the rest in short steps in
+    // the background (journalLoading()); the grid keeps its rows on an error.
     bool LoadJournal();
+    // Reads what the list still lacks at once; false when that failed.
+    bool LoadRestOfJournal();
+    // Rows of the last read still to come.
+    bool journalLoading() const;
     void FillPersonValues(int group);
     void FillUserValues();
     bool ChangeDocumState(int state, std::int64_t documId);
@@ -143,11 +150,17 @@ private:
     void acPrintJournalExecute();
     void closeCashPanel();
     int currentRow() const;
+    // A loading cut off by the end of its transaction reads again on its row.
+    void rereadOnRow();
+    // The footer's total, shown only once every row is in.
+    void showJournalTotal();
 
     ClientSession &session_;
     QPointer<QWidget> mainWindow_;
-    db::Query qryJournal;
+    db::Query qryJournal; // the list's rows; it stays open while they come in
+    db::Query qryRead;    // value lists and the cash desk, read at once
     db::Statement sqlJournal;
+    TListSteps *steps_ = nullptr;
     TJournalParam FJournalParam;
     QPointer<TfrmPayments> payments_;
     QPushButton *defaultButton_ = nullptr;
