@@ -101,6 +101,48 @@ TEST_F(Journal, PeriodDeletionMarkAndFilters)
     EXPECT_TRUE(journal(0, 0, 0, 0, -4).empty()); // start after end
 }
 
+TEST_F(Journal, RowsComeInDateAndTimeOrderAndMomentsSharedKeepTheirOrder)
+{
+    // Made out of order over three days, two pairs at the very same moment;
+    // the call itself sorts nothing, so the order is the procedure's.
+    const QDate first = QDate::currentDate().addDays(-12);
+    const struct {
+        int day;
+        QTime time;
+        int type;
+    } made[] = {{2, QTime(10, 0), 1}, {0, QTime(9, 30), 1}, {1, QTime(12, 0), 4},
+                {0, QTime(9, 30), 4}, {1, QTime(8, 0), 1},  {1, QTime(12, 0), 1}};
+    QMap<qint64, QDateTime> moment;
+    QMap<qint64, int> type;
+    for (const auto &m : made) {
+        const qint64 d = newDoc(s(), m.type, seller.id);
+        type[d] = m.type;
+        moment[d] = QDateTime(first.addDays(m.day), m.time);
+        admin->exec({"UPDATE TDOCUMTITLES SET FDATE = :T WHERE FID = :D"}, {{"T", moment[d]}, {"D", d}});
+    }
+    const auto read = [&](int method, int value) {
+        std::vector<qint64> ids;
+        for (const Row &r : titles(s(), first, first.addDays(2), method, value, seller.id)) {
+            const qint64 id = r.value("VID").toInt64();
+            EXPECT_EQ(QDateTime(r.value("VDATE").toDate(), r.value("VTIME").toTime()), moment.value(id)) << id;
+            ids.push_back(id);
+        }
+        return ids;
+    };
+
+    const std::vector<qint64> all = read(0, 0);
+    ASSERT_EQ(all.size(), std::size(made));
+    for (std::size_t i = 1; i < all.size(); ++i)
+        EXPECT_LE(moment[all[i - 1]], moment[all[i]]) << "row " << i;
+    EXPECT_EQ(read(0, 0), all) << "the same moment, another order";
+    // a filter keeps the order of the rows it leaves
+    std::vector<qint64> sales;
+    for (const qint64 id : all)
+        if (type[id] == 1)
+            sales.push_back(id);
+    EXPECT_EQ(read(3, 1), sales);
+}
+
 TEST_F(Journal, RowsCarryTheirSumsAndParties)
 {
     const Rows rows = titles(s(), QDate::currentDate().addDays(-30), QDate::currentDate(), 0, 0, seller.id);
