@@ -10,6 +10,7 @@
 #include "tests/gui/reports/ShownReports.h"
 #include "widgets/DataGrid.h"
 #include "widgets/ListModel.h"
+#include "widgets/NumberFormat.h"
 #include "widgets/NumericEdit.h"
 
 #include <QAbstractButton>
@@ -19,11 +20,13 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -177,6 +180,31 @@ protected:
                                               "coalesce(FREMOVED, 0) = 0"),
                                {{QStringLiteral("D"), doc}});
         return rs.rows.at(0).at(0).isNull() ? Money() : rs.rows.at(0).at(0).toMoney();
+    }
+
+    // More documents than the journal reads at once and in its first step:
+    // saved sales of 1,00 by the user from midnight on, three at each moment.
+    static constexpr int kMany = 2500;
+    void manyDocuments()
+    {
+        sysdba(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
+                              "INSERT INTO TDOCUMTITLES (FTYPE, FSTATE, FDATE, FUSERID, FSUMM) VALUES (1, 0, "
+                              "DATEADD(:I / 3 SECOND TO CAST(CURRENT_DATE AS TIMESTAMP)), %2, 1); I = I + 1; END END")
+                   .arg(kMany)
+                   .arg(userId));
+    }
+    // The event loop turns until the journal's rows are all in.
+    void untilLoaded()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (window->journalLoading() && waited.elapsed() < 60000)
+            QCoreApplication::processEvents();
+        ASSERT_FALSE(window->journalLoading());
+    }
+    QString footerTotal() const
+    {
+        return window->grdJournal->footerCellText(window->grdJournal->columnOfField(QStringLiteral("VSUMM")));
     }
 
     int supplier = 0, buyer = 0, otherBuyer = 0, item = 0, desk = 0;
@@ -614,6 +642,96 @@ TEST_F(Journal, ReopensADocumentOnceAndBringsItForward)
     EXPECT_EQ(TestChild::created(), 1);
 }
 
+// A year's journal shows its first rows at once and reads the rest in steps
+// while the window answers; its total is shown only once every row is in.
+TEST_F(Journal, ALongJournalComesInStepsAndShowsItsTotalOnlyWhenComplete)
+{
+    manyDocuments();
+    open();
+    const int all = kMany + 1; // and the stock's supply of 1000,00
+    EXPECT_LT(rows(), all);
+    ASSERT_TRUE(window->journalLoading());
+    EXPECT_EQ(footerTotal(), QStringLiteral("…"));
+
+    // A value list read meanwhile leaves the loading alone.
+    choose(window->cboMethod, journal::fmSupplier);
+    EXPECT_EQ(window->cboValue->count(), 1);
+    untilLoaded();
+    ASSERT_EQ(rows(), all);
+    const QList<qint64> read = ids();
+    EXPECT_EQ(QSet<qint64>(read.begin(), read.end()).size(), all);
+    for (int r = 1; r < rows(); ++r)
+        ASSERT_LE(QDateTime(cell(r - 1, "VDATE").toDate(), cell(r - 1, "VTIME").toTime()),
+                  QDateTime(cell(r, "VDATE").toDate(), cell(r, "VTIME").toTime()))
+            << "row " << r;
+    EXPECT_EQ(footerTotal(), widgets::formatMoney(M("3500"), QStringLiteral("#,##0.00")));
+}
+
+TEST_F(Journal, AReadWhileLoadingStartsOverAndACutOffLoadingReadsAgainOnItsRow)
+{
+    manyDocuments();
+    const qint64 credit = sale(3, 2, buyer);
+    open();
+    ASSERT_TRUE(window->journalLoading());
+    TJournalParam p = window->JournalParam();
+    p.FilterMethod = journal::fmBuyer;
+    p.FilterValue = buyer;
+    window->SetJournalParam(p);
+    untilLoaded();
+    EXPECT_EQ(ids(), QList<qint64>{credit}) << "nothing of the first read comes after";
+
+    // The reading transaction ends under the loading (its idle commit, another
+    // read's failure): the journal is read again and stays on the row it was on.
+    p.FilterMethod = journal::fmNone;
+    window->SetJournalParam(p);
+    ASSERT_TRUE(window->journalLoading());
+    window->grdJournal->setCurrentRow(150);
+    const qint64 stoodOn = cell(150, "VID").toInt64();
+    session->trReading().commit();
+    untilLoaded();
+    EXPECT_EQ(rows(), kMany + 2);
+    EXPECT_EQ(cell(window->grdJournal->currentRow(), "VID").toInt64(), stoodOn);
+}
+
+TEST_F(Journal, ARowBeyondTheFirstStepIsPaidReopenedDeletedAndKeptOnActivation)
+{
+    registerTestChildren();
+    manyDocuments();
+    const qint64 saved = sale(3, 1, buyer, 0, false);
+    const qint64 credit = sale(3, 2, buyer); // 30, the last row
+    TfrmMain main(*session);
+    session->setFrame(&frame);
+    open(0, 0, &main);
+    EXPECT_EQ(rowOf(credit), -1) << "not among the rows read at once";
+    untilLoaded();
+    const int row = rowOf(credit);
+    ASSERT_GE(row, 0);
+
+    window->grdJournal->setCurrentRow(row);
+    withPayments(window->acDocumPayments, [&](TfrmPayments &d) { pay(d, true, 1, QStringLiteral("30,00")); });
+    EXPECT_EQ(cell(row, "VRECEIVED").toMoney(), M("30"));
+
+    // Activation reads the journal again and comes back to the row, far past the first rows.
+    window->FormActivate();
+    EXPECT_EQ(window->grdJournal->currentRow(), row);
+    EXPECT_EQ(cell(row, "VID").toInt64(), credit);
+    EXPECT_EQ(cell(row, "VRECEIVED").toMoney(), M("30"));
+    window->acDocumOpen->trigger();
+    ASSERT_EQ(TestChild::created(), 1);
+    EXPECT_EQ(dynamic_cast<TestChild *>(main.childWindows().value(0))->request.documParam.DocumID, credit);
+
+    AppParam.ShowDelDocum = 1;
+    window->grdJournal->setCurrentRow(rowOf(saved));
+    dialogs->answerMessage(Button::Yes);
+    window->acDocumDel->trigger();
+    EXPECT_EQ(cell(rowOf(saved), "VSTATE").toInt(), 1);
+    EXPECT_EQ(sysdba(QStringLiteral("select FSTATE from TDOCUMTITLES where FID = :ID"), {{QStringLiteral("ID"), saved}})
+                  .rows.at(0)
+                  .at(0)
+                  .toInt(),
+              1);
+}
+
 // Printing with the real templates: what the prepared pages say.
 class JournalPrint : public Journal, protected ShownReports {
 protected:
@@ -666,6 +784,17 @@ TEST_F(JournalPrint, TheJournalPrintsItsRowsPeriodTotalAndOnlyAFilterInForce)
     EXPECT_TRUE(shows(window->windowTitle())) << pages();
     EXPECT_FALSE(shows(QStringLiteral("Васильев"))) << "the rows as shown";
     EXPECT_TRUE(shows(QLatin1Char('(') + SummInWords(-1, M("30")) + QLatin1Char(')'))) << pages();
+}
+
+TEST_F(JournalPrint, ALongJournalPrintsEveryRowEvenWhileItLoads)
+{
+    manyDocuments();
+    open();
+    ASSERT_TRUE(window->journalLoading());
+    print(QStringLiteral("Журнал документов"));
+    ASSERT_EQ(titles.size(), 1);
+    EXPECT_FALSE(window->journalLoading());
+    EXPECT_TRUE(shows(QLatin1Char('(') + SummInWords(-1, M("3500")) + QLatin1Char(')'))) << "the supply and every sale";
 }
 
 TEST_F(JournalPrint, NoFormOrNoTemplateShowsNothing)
