@@ -1,8 +1,9 @@
 // The document journal of a busy shop's year, opened in the client's journal
 // window as the administrator (who sees every user's documents): the time
-// until every row is in the list, until the first screen is drawn, a re-read
-// (what an activation does), paging through the whole list, and the process's
-// peak memory while the journal is open.
+// until the first screen is drawn, until the last row is in the list (the
+// rest comes in steps while the window answers; the longest step says how long
+// it may not), a re-read (what an activation does), paging through the whole
+// list, and the process's peak memory while the journal is open.
 //
 // The documents come from `velmar-storedb seed bench` (sales, returns,
 // write-offs, revaluations and restocks spread over the year before today).
@@ -184,8 +185,18 @@ bool failed(benchmark::State &state)
     return true;
 }
 
-// From the command to a drawn window: the rows read into the list, then the
-// window shown and painted. The peak is the whole process's while it opens.
+// The event loop turns, as it does for a user, until the last row is in the
+// list; the longest turn is the longest the window does not answer.
+double untilAllRows(client::TfrmJournal &w)
+{
+    double slowest = 0;
+    while (w.journalLoading() && fixture->faults.isEmpty())
+        slowest = std::max(slowest, millisecondsOf([] { QApplication::processEvents(); }));
+    return slowest;
+}
+
+// From the command to a drawn window with its first rows, then on to the last
+// row in the list. The peak is the whole process's while it opens.
 // The argument is the period: days before today.
 void JournalOpen(benchmark::State &state)
 {
@@ -194,14 +205,16 @@ void JournalOpen(benchmark::State &state)
         resetPeakMemory();
         const double before = statusMegabytes("VmRSS");
         std::unique_ptr<client::TfrmJournal> w;
-        double allRowsMs = 0;
-        const double firstScreenMs = millisecondsOf([&] {
-            allRowsMs = millisecondsOf([&] {
+        double firstScreenMs = 0;
+        double slowestStepMs = 0;
+        const double allRowsMs = millisecondsOf([&] {
+            firstScreenMs = millisecondsOf([&] {
                 w = newJournal();
                 w->SetJournalParam(Fixture::period(daysBack));
+                w->show();
+                benchmark::DoNotOptimize(w->grab());
             });
-            w->show();
-            benchmark::DoNotOptimize(w->grab());
+            slowestStepMs = untilAllRows(*w);
         });
         if (failed(state))
             return;
@@ -209,7 +222,11 @@ void JournalOpen(benchmark::State &state)
         state.counters["rows"] = w->cdsJournal->rowCount();
         state.counters["all_rows_ms"] = allRowsMs;
         state.counters["first_screen_ms"] = firstScreenMs;
+        state.counters["slowest_step_ms"] = slowestStepMs;
         state.counters["reread_ms"] = millisecondsOf([&] { w->LoadJournal(); });
+        state.counters["reread_all_ms"] = state.counters["reread_ms"] + millisecondsOf([&] { untilAllRows(*w); });
+        if (failed(state))
+            return;
         state.counters["peak_MB"] = statusMegabytes("VmHWM");
         state.counters["open_MB"] = statusMegabytes("VmRSS") - before;
         w.reset();
@@ -223,6 +240,7 @@ void JournalScroll(benchmark::State &state)
 {
     auto w = newJournal();
     w->SetJournalParam(Fixture::period(366));
+    w->LoadRestOfJournal();
     w->show();
     QApplication::processEvents();
     const int rows = w->cdsJournal->rowCount();
