@@ -9,6 +9,7 @@
 #include "database/Query.h"
 #include "database/Transaction.h"
 #include "store/server/PrivateServer.h"
+#include "store/shared/StoreTexts.h"
 #include "store/tool/Seeds.h"
 #include "store/tool/StoreCalls.h"
 #include "store/tool/StoreDb.h"
@@ -44,10 +45,6 @@ constexpr int kRestock = 500;  // units a restocking supply brings
 const QStringList kGoodsSql = {QStringLiteral("SELECT * FROM PGOODS_GETGOODS (:VIN_SHOWDEL,:VIN_CURRID,"),
                                QStringLiteral(":VIN_AVAILABLE,:VIN_FINDTEXT) "),
                                QStringLiteral("ORDER BY VGOODSNAME")};
-const QStringList kJournalSql = {QStringLiteral("SELECT * FROM PDOCUMTITLES_GETTITLES"),
-                                 QStringLiteral("(:VIN_SHOWDEL, :VIN_STARTDATE, :VIN_ENDDATE,"),
-                                 QStringLiteral(":VIN_METHOD, :VIN_VALUE, "), QStringLiteral(":VIN_USERID) "),
-                                 QStringLiteral("ORDER BY VDATE, VTIME")};
 
 // A cash desk's past: N cash payments five minutes apart up to last midnight,
 // one in fifty removed a minute later, a count after every five hundred; then
@@ -427,7 +424,7 @@ void JournalMonth(benchmark::State &state)
     const QDate end = start.addMonths(1).addDays(-1);
     try {
         db::Query q(*fixture->db, *fixture->reading);
-        q.setSql(kJournalSql);
+        q.setSql(store::callText(store::Call::Titles));
         const auto journal = [&] {
             q.setParam(QStringLiteral("VIN_SHOWDEL"), 0);
             q.setParam(QStringLiteral("VIN_STARTDATE"), start);
