@@ -66,6 +66,7 @@ enum JournalField { fVID, fVTYPE, fVSTATE, fVVIEW, fVDATE, fVTIME, fVPERSONID, f
 enum JournalColumn { cView = 0, cSettlementView = 1, cUser = 8 };
 
 constexpr int kIntervalWidth = 230;
+constexpr int kIntervalEditWidth = 285;
 
 // A screen and more at once; then steps short enough to keep the window
 // answering while a year of documents comes in.
@@ -73,7 +74,6 @@ constexpr int kJournalFirstRows = 200;
 constexpr int kJournalStepRows = 2000;
 
 const QString kMoneyMask = QStringLiteral("#,##0.00");
-constexpr int kIntervalEditWidth = 285;
 
 std::optional<db::Money> moneyOrNull(const db::Value &v)
 {
