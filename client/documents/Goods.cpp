@@ -3,6 +3,7 @@
 #include "client/core/ChildTopBar.h"
 #include "client/core/ClientSession.h"
 #include "client/core/FunctionSet.h"
+#include "client/core/ListSteps.h"
 #include "client/core/Notify.h"
 #include "client/core/Pictures.h"
 #include "client/documents/DocumTypes.h"
@@ -45,6 +46,11 @@
 namespace velmar::client {
 
 namespace {
+
+// A screen and more at once; then steps short enough to keep the window
+// answering while a list of 200 000 rows comes in.
+constexpr int kGoodsFirstRows = 200;
+constexpr int kGoodsStepRows = 2000;
 
 const QString kGoodsRowMime = TfrmGoods::goodsRowMime();
 const QString kGroupMime = QStringLiteral("application/x-velmar-group");
@@ -358,11 +364,8 @@ void TfrmGoods::buildCatalogue()
     });
 
     qryGoods_ = std::make_unique<db::Query>(session_.database(), session_.trReading());
-    goodsSteps_ = new QTimer(this);
-    goodsSteps_->setSingleShot(true);
-    goodsSteps_->setInterval(0);
-    connect(goodsSteps_, &QTimer::timeout, this, [this] { loadGoodsStep(); });
     cdsGoods = new widgets::TListModel(this);
+    goodsSteps_ = new TListSteps(*cdsGoods, kGoodsStepRows, [this] { rereadGoodsOnRow(); }, this);
     cdsGoods->setFields({{QStringLiteral("VID"), widgets::FieldType::Integer, {}},
                          {QStringLiteral("VTYPE"), widgets::FieldType::Integer, {}},
                          {QStringLiteral("VSTATE"), widgets::FieldType::Integer, {}},
@@ -846,21 +849,11 @@ void TfrmGoods::runFind()
     LoadGoods(findCode(findImage_, text), text);
 }
 
-namespace {
-
-// A screen and more at once; then steps short enough to keep the window
-// answering while a list of 200 000 rows comes in.
-constexpr int kGoodsFirstRows = 200;
-constexpr int kGoodsStepRows = 2000;
-
-} // namespace
-
 bool TfrmGoods::readGoods(int code, const QString &text)
 {
-    goodsSteps_->stop();
     goodsCode_ = code;
     goodsText_ = text;
-    const bool ok = gateRead([&] {
+    return goodsSteps_->read([&] {
         db::Query &q = *qryGoods_;
         q.setSql(store::callText(scanning_ ? store::Call::GoodsWithLots : store::Call::Goods));
         q.setParam(QStringLiteral("VIN_SHOWDEL"), int(AppParam.ShowDelGoods));
@@ -873,57 +866,33 @@ bool TfrmGoods::readGoods(int code, const QString &text)
         else
             cdsGoods->loadFirst(q, kGoodsFirstRows);
     });
-    if (ok && cdsGoods->loadingMore())
-        goodsSteps_->start();
-    return ok;
 }
 
-void TfrmGoods::loadGoodsStep()
+void TfrmGoods::rereadGoodsOnRow()
 {
-    if (cdsGoods->loadInterrupted()) {
-        // The reading transaction ended under the list (another read failed):
-        // the list is read again, on the row it stood on.
-        const int row = currentGoodsRow();
-        const int id = row >= 0 ? cdsGoods->value(row, QStringLiteral("VID")).toInt() : -1;
-        cdsGoods->stopLoading();
-        if (readGoods(goodsCode_, goodsText_) && (id < 0 || !selectGoods(id)) && cdsGoods->rowCount() > 0)
-            grdGoods->setCurrentRow(0);
-        return;
-    }
-    if (cdsGoods->loadingMore() && gateRead([&] { cdsGoods->loadMore(kGoodsStepRows); }) &&
-        cdsGoods->loadingMore())
-        goodsSteps_->start();
+    const int row = currentGoodsRow();
+    const int id = row >= 0 ? cdsGoods->value(row, QStringLiteral("VID")).toInt() : -1;
+    cdsGoods->stopLoading();
+    if (readGoods(goodsCode_, goodsText_) && (id < 0 || !selectGoods(id)) && cdsGoods->rowCount() > 0)
+        grdGoods->setCurrentRow(0);
 }
 
 bool TfrmGoods::LoadRestOfGoods()
 {
-    goodsSteps_->stop();
-    while (cdsGoods->loadInterrupted() || cdsGoods->loadingMore()) {
-        if (cdsGoods->loadInterrupted())
-            loadGoodsStep();
-        else if (!gateRead([&] { cdsGoods->loadRest(); }))
-            return false;
-    }
-    return true;
+    return goodsSteps_->loadRest();
 }
 
 bool TfrmGoods::goodsLoading() const
 {
-    return cdsGoods->loadingMore() || cdsGoods->loadInterrupted();
+    return goodsSteps_->incomplete();
 }
 
 bool TfrmGoods::selectGoods(int id)
 {
-    for (int from = 0;;) {
-        const int row = cdsGoods->find(QStringLiteral("VID"), id, from);
-        if (row >= 0) {
-            grdGoods->setCurrentRow(row);
-            return true;
-        }
-        from = cdsGoods->rowCount();
-        if (!cdsGoods->loadingMore() || !gateRead([&] { cdsGoods->loadMore(kGoodsStepRows); }))
-            return false;
-    }
+    const int row = goodsSteps_->find(QStringLiteral("VID"), id);
+    if (row >= 0)
+        grdGoods->setCurrentRow(row);
+    return row >= 0;
 }
 
 void TfrmGoods::acGoodsRefreshExecute()

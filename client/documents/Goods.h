@@ -38,6 +38,7 @@ namespace velmar::client {
 
 class ClientSession;
 class TChildTopBar;
+class TListSteps;
 
 // The document window: the goods catalogue, every stock document and the
 // price-label list. What it is comes from the parameters written once by its
@@ -221,7 +222,9 @@ private:
     void acGoodsRefreshExecute();
     // The list's query, opened on the first rows (the rest follow in steps).
     bool readGoods(int code, const QString &text);
-    void loadGoodsStep();
+    // The reading transaction ended under the list (another read failed): the
+    // list is read again, on the row it stood on.
+    void rereadGoodsOnRow();
     void runFind();
     bool CreateDocument(TDocumParam &value);
     void applyTypeSetup(const TDocumParam &value);
@@ -267,7 +270,7 @@ private:
     std::optional<std::pair<int, TArrRetails>> scannedLots_;
     QPoint dragStart_;
     std::unique_ptr<db::Query> qryGoods_; // the goods list's own, on the reading transaction
-    QTimer *goodsSteps_ = nullptr;
+    TListSteps *goodsSteps_ = nullptr;
     int goodsCode_ = 0; // what the list shows: a group or a find
     QString goodsText_;
 };
