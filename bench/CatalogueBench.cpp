@@ -88,6 +88,14 @@ struct Fixture {
         barcode = q.value(0).toString();
         q.close();
         tr.commit();
+        // Moving every item leaves an old version of each: read them all once so
+        // the server collects those now, not inside the timed lists, as in a shop
+        // whose items were not all moved a moment ago.
+        tr.start();
+        q.setSql(QStringLiteral("select count(*) from TGOODS"));
+        q.open();
+        q.close();
+        tr.commit();
         say(QStringLiteral("%1 items in group %2; barcode %3").arg(count).arg(bigGroup).arg(barcode));
     }
 

@@ -50,7 +50,7 @@ namespace {
 // A screen and more at once; then steps short enough to keep the window
 // answering while a list of 200 000 rows comes in.
 constexpr int kGoodsFirstRows = 200;
-constexpr int kGoodsStepRows = 2000;
+constexpr int kGoodsStepRows = 1000;
 
 const QString kGoodsRowMime = TfrmGoods::goodsRowMime();
 const QString kGroupMime = QStringLiteral("application/x-velmar-group");

@@ -92,7 +92,6 @@ const Entry kCalls[] = {
     {Call::Goods, "Goods", {
         "SELECT * FROM PGOODS_GETGOODS (:VIN_SHOWDEL,:VIN_CURRID,",
         ":VIN_AVAILABLE,:VIN_FINDTEXT) ",
-        "ORDER BY VGOODSNAME",
     }},
     {Call::GoodsParam, "GoodsParam", {
         "execute procedure PGOODS_GETGOODSPARAM",

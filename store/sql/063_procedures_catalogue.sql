@@ -197,13 +197,15 @@ BEGIN
         VHASLOT = 1;
 END^
 
--- The items of a group, or the items found (see PSYS_GOODSFIND). With VIN_AVAILABLE 1
--- only what an outgoing document can take: goods and packs in stock, services
--- with a price, templates. Stock and price as PSYS_GOODSSTOCK gives them, taken
--- in the one statement (the lots summed per item, the price lot looked up by
--- key) and shown as PSYS_FMTAMOUNT and PSYS_FMTMONEY show them: a procedure
--- call per row cost more than the rest of the row, and a big group has
--- hundreds of thousands.
+-- The items of a group, or the items found (see PSYS_GOODSFIND), in name order.
+-- With VIN_AVAILABLE 1 only what an outgoing document can take: goods and packs
+-- in stock, services with a price, templates. Stock and price as
+-- PSYS_GOODSSTOCK gives them, shown as PSYS_FMTAMOUNT and PSYS_FMTMONEY show them.
+-- A group of hundreds of thousands must show its first screen at once: its
+-- items are read in name order from the (group, name) index and each row's
+-- stock worked out only as it goes out, so the caller needs no ORDER BY (which
+-- would make the server work out and sort every row first). Found items are
+-- few enough to sort, but only their own fields are sorted.
 CREATE OR ALTER PROCEDURE PGOODS_GETGOODS (
     VIN_SHOWDEL INTEGER,
     VIN_CURRID INTEGER,
@@ -224,34 +226,83 @@ RETURNS (
     VARTICLE VARCHAR(30),
     VPACKID BIGINT)
 AS
+DECLARE VARIABLE VUNITID INTEGER;
+DECLARE VARIABLE VWARRANTYID INTEGER;
+DECLARE VARIABLE VUNITOF INTEGER;
+DECLARE VARIABLE VWARRANTYOF INTEGER;
 DECLARE VARIABLE VSTOCK NUMERIC(18, 4);
 DECLARE VARIABLE VFIRST BIGINT;
 DECLARE VARIABLE VLAST BIGINT;
 DECLARE VARIABLE VRETAIL NUMERIC(18, 4);
+DECLARE C_ROOT CURSOR FOR (
+    SELECT G.FID, G.FTYPE, G.FSTATE, G.FGOODSNAME, G.FBARCODE, G.FCOMMENT, G.FUNITID, G.FWARRANTYID,
+           G.FPRINT, G.FARTICLE, G.FPACKID
+    FROM TGOODS G
+    WHERE G.FGROUPID IS NULL AND (G.FSTATE = 0 OR :VIN_SHOWDEL = 1)
+    ORDER BY G.FGROUPID, G.FGOODSNAME);
+DECLARE C_GROUP CURSOR FOR (
+    SELECT G.FID, G.FTYPE, G.FSTATE, G.FGOODSNAME, G.FBARCODE, G.FCOMMENT, G.FUNITID, G.FWARRANTYID,
+           G.FPRINT, G.FARTICLE, G.FPACKID
+    FROM TGOODS G
+    WHERE G.FGROUPID = :VIN_CURRID AND (G.FSTATE = 0 OR :VIN_SHOWDEL = 1)
+    ORDER BY G.FGROUPID, G.FGOODSNAME);
+DECLARE C_FOUND CURSOR FOR (
+    SELECT G.FID, G.FTYPE, G.FSTATE, G.FGOODSNAME, G.FBARCODE, G.FCOMMENT, G.FUNITID, G.FWARRANTYID,
+           G.FPRINT, G.FARTICLE, G.FPACKID
+    FROM PSYS_GOODSFIND (:VIN_SHOWDEL, :VIN_CURRID, :VIN_FINDTEXT) F
+    JOIN TGOODS G ON G.FID = F.VID
+    ORDER BY G.FGOODSNAME);
 BEGIN
     EXECUTE PROCEDURE PSYS_CHECKCALLER;
-    -- VFIRST: the oldest lot holding stock (sold first); VLAST: the newest lot
-    -- (the last known price). Lots never hold less than 0, so their sum is the stock.
-    FOR SELECT G.FID, G.FTYPE, G.FSTATE, G.FGOODSNAME, G.FBARCODE, G.FCOMMENT, U.FUNITNAME,
-               W.FWARRANTYNAME, G.FPRINT, G.FARTICLE, G.FPACKID, S.VSTOCK, S.VFIRST, S.VLAST,
-               IIF(G.FTYPE = 3, (SELECT SUM(C.FSUMM) FROM TDOCUMCONTENT C WHERE C.FDOCID = G.FPACKID), P.FRETAIL)
-        FROM PSYS_GOODSFIND (:VIN_SHOWDEL, :VIN_CURRID, :VIN_FINDTEXT) F
-        JOIN TGOODS G ON G.FID = F.VID
-        LEFT JOIN (SELECT L.FGOODSID, SUM(L.FAMOUNT) VSTOCK, MIN(IIF(L.FAMOUNT > 0, L.FID, NULL)) VFIRST,
-                          MAX(L.FID) VLAST
-                   FROM TSTORE L GROUP BY L.FGOODSID) S ON S.FGOODSID = G.FID
-        LEFT JOIN TSTORE P ON P.FID = IIF(G.FTYPE = 2, S.VLAST, COALESCE(S.VFIRST, S.VLAST))
-        LEFT JOIN TUNITS U ON U.FID = G.FUNITID
-        LEFT JOIN TWARRANTY W ON W.FID = G.FWARRANTYID
-        INTO :VID, :VTYPE, :VSTATE, :VGOODSNAME, :VBARCODE, :VCOMMENT, :VUNIT,
-             :VWARRANTY, :VPRINT, :VARTICLE, :VPACKID, :VSTOCK, :VFIRST, :VLAST, :VRETAIL
-    DO
+    VUNIT = NULL;
+    VWARRANTY = NULL;
+    IF (VIN_CURRID = 0) THEN
+        OPEN C_ROOT;
+    ELSE IF (VIN_CURRID > 0) THEN
+        OPEN C_GROUP;
+    ELSE
+        OPEN C_FOUND;
+    WHILE (1 = 1) DO
     BEGIN
+        IF (VIN_CURRID = 0) THEN
+            FETCH C_ROOT INTO :VID, :VTYPE, :VSTATE, :VGOODSNAME, :VBARCODE, :VCOMMENT, :VUNITID, :VWARRANTYID,
+                              :VPRINT, :VARTICLE, :VPACKID;
+        ELSE IF (VIN_CURRID > 0) THEN
+            FETCH C_GROUP INTO :VID, :VTYPE, :VSTATE, :VGOODSNAME, :VBARCODE, :VCOMMENT, :VUNITID, :VWARRANTYID,
+                               :VPRINT, :VARTICLE, :VPACKID;
+        ELSE
+            FETCH C_FOUND INTO :VID, :VTYPE, :VSTATE, :VGOODSNAME, :VBARCODE, :VCOMMENT, :VUNITID, :VWARRANTYID,
+                               :VPRINT, :VARTICLE, :VPACKID;
+        IF (ROW_COUNT = 0) THEN
+            LEAVE;
+        -- VFIRST: the oldest lot holding stock (sold first); VLAST: the newest lot
+        -- (the last known price). Lots never hold less than 0, so their sum is the stock.
+        SELECT SUM(FAMOUNT), MIN(IIF(FAMOUNT > 0, FID, NULL)), MAX(FID) FROM TSTORE WHERE FGOODSID = :VID
+            INTO :VSTOCK, :VFIRST, :VLAST;
         IF (VIN_AVAILABLE = 0
             OR (VTYPE IN (0, 1) AND VFIRST IS NOT NULL)
             OR (VTYPE = 2 AND VLAST IS NOT NULL)
             OR VTYPE = 3) THEN
         BEGIN
+            VRETAIL = NULL;
+            IF (VTYPE = 3) THEN
+                SELECT SUM(FSUMM) FROM TDOCUMCONTENT WHERE FDOCID = :VPACKID INTO :VRETAIL;
+            ELSE
+                SELECT FRETAIL FROM TSTORE WHERE FID = IIF(:VTYPE = 2, :VLAST, COALESCE(:VFIRST, :VLAST))
+                    INTO :VRETAIL;
+            -- most rows share a unit and a term: looked up only when they change
+            IF (VUNITID IS DISTINCT FROM VUNITOF) THEN
+            BEGIN
+                VUNIT = NULL;
+                SELECT FUNITNAME FROM TUNITS WHERE FID = :VUNITID INTO :VUNIT;
+                VUNITOF = VUNITID;
+            END
+            IF (VWARRANTYID IS DISTINCT FROM VWARRANTYOF) THEN
+            BEGIN
+                VWARRANTY = NULL;
+                SELECT FWARRANTYNAME FROM TWARRANTY WHERE FID = :VWARRANTYID INTO :VWARRANTY;
+                VWARRANTYOF = VWARRANTYID;
+            END
             IF (VTYPE = 2 AND VLAST IS NOT NULL) THEN
                 VAMOUNT = 'есть';
             ELSE IF (VTYPE IN (2, 3)) THEN
@@ -263,6 +314,12 @@ BEGIN
             SUSPEND;
         END
     END
+    IF (VIN_CURRID = 0) THEN
+        CLOSE C_ROOT;
+    ELSE IF (VIN_CURRID > 0) THEN
+        CLOSE C_GROUP;
+    ELSE
+        CLOSE C_FOUND;
 END^
 
 -- The card values of one item; unit and warranty term ids are 0 when not set.

@@ -306,7 +306,18 @@ TEST_F(StoreTest, GoodsListAgreesWithTheItemByItemRuleOnTheDemoShop)
         std::size_t listed = 0;
         for (const int group : groupIds) {
             SCOPED_TRACE(QStringLiteral("group %1, available %2").arg(group).arg(available).toStdString());
-            for (const Row &r : goodsList(*user.session, group, {}, available, 1)) {
+            const Rows list = goodsList(*user.session, group, {}, available, 1);
+            // the procedure's own order is the collation's, as a sort by name gives it
+            QStringList names, sorted;
+            for (const Row &r : list)
+                names << r.value("VGOODSNAME").toString();
+            for (const Row &r : user.session->select(
+                     {"SELECT VGOODSNAME FROM PGOODS_GETGOODS (:VIN_SHOWDEL,:VIN_CURRID,",
+                      ":VIN_AVAILABLE,:VIN_FINDTEXT) ORDER BY VGOODSNAME"},
+                     {{"VIN_SHOWDEL", 1}, {"VIN_CURRID", group}, {"VIN_AVAILABLE", available}, {"VIN_FINDTEXT", QString()}}))
+                sorted << r.value("VGOODSNAME").toString();
+            EXPECT_EQ(names, sorted);
+            for (const Row &r : list) {
                 const int id = r.value("VID").toInt();
                 ASSERT_EQ(expected.count(id), 1u) << id;
                 const Shown &e = expected.at(id);
@@ -324,6 +335,19 @@ TEST_F(StoreTest, GoodsListAgreesWithTheItemByItemRuleOnTheDemoShop)
         EXPECT_EQ(listed, wanted);
     }
     EXPECT_GT(soldOut, 0); // the shop has items the stock filter leaves out
+
+    // a find's rows come in name order too
+    for (const QString &text : {QStringLiteral("а"), QStringLiteral("о")}) {
+        QStringList names;
+        for (const Row &r : goodsList(*user.session, -4, text, 0, 1))
+            names << r.value("VGOODSNAME").toString();
+        QStringList sorted;
+        for (const Row &r : user.session->select(
+                 {"SELECT VGOODSNAME FROM PGOODS_GETGOODS (1, -4, 0, :T) ORDER BY VGOODSNAME"}, {{"T", text}}))
+            sorted << r.value("VGOODSNAME").toString();
+        ASSERT_GT(names.size(), 10);
+        EXPECT_EQ(names, sorted) << text.toStdString();
+    }
 }
 
 } // namespace

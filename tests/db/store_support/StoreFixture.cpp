@@ -350,8 +350,9 @@ Rows StoreTest::content(Session &s, qint64 docId)
 
 Rows StoreTest::goodsList(Session &s, int currId, const QString &findText, int available, int showDel)
 {
+    // the list comes in name order without an ORDER BY, as the client reads it
     return s.select({"SELECT * FROM PGOODS_GETGOODS (:VIN_SHOWDEL,:VIN_CURRID,",
-                     ":VIN_AVAILABLE,:VIN_FINDTEXT) ", "ORDER BY VGOODSNAME"},
+                     ":VIN_AVAILABLE,:VIN_FINDTEXT) "},
                     {{"VIN_SHOWDEL", showDel},
                      {"VIN_CURRID", currId},
                      {"VIN_AVAILABLE", available},
