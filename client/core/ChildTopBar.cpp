@@ -78,4 +78,10 @@ QAction *TChildTopBar::addCommand(const char *name, const QString &text, const Q
     return a;
 }
 
+void TChildTopBar::addFixed(QWidget *widget)
+{
+    // after the bar and the fixed widgets before it, before the window buttons
+    static_cast<QHBoxLayout *>(layout())->insertWidget(1 + fixed_++, widget);
+}
+
 } // namespace velmar::client

@@ -21,10 +21,14 @@ public:
     // while the window has the focus, and a button on the bar.
     QAction *addCommand(const char *name, const QString &text, const QString &hint, const char *picture,
                         const QKeySequence &shortcut = {});
+    // A widget after the commands that never goes into the bar's overflow, so a
+    // narrow window keeps it in sight and reachable by its key (the find box).
+    void addFixed(QWidget *widget);
 
 private:
     QWidget *window_;
     QToolBar *toolBar_;
+    int fixed_ = 0;
 };
 
 } // namespace velmar::client

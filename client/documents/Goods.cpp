@@ -295,8 +295,8 @@ void TfrmGoods::buildCatalogue()
         connect(a, &QAction::triggered, this, [this, image = m.image] { setFindImage(image); });
     }
     btnFindMode->setMenu(pmFind);
-    tbManage->toolBar()->addWidget(edFindItem)->setObjectName(QStringLiteral("acFindBox"));
-    tbManage->toolBar()->addWidget(btnFindMode);
+    tbManage->addFixed(edFindItem);
+    tbManage->addFixed(btnFindMode);
     acFindItem = new QAction(icon(s("goods")), s("Найти позицию товара"), this);
     acFindItem->setObjectName(QStringLiteral("acFindItem"));
     acFindItem->setToolTip(s("Поиск позиции в справочнике"));
@@ -640,9 +640,8 @@ void TfrmGoods::applyRights()
         else if (a->objectName() == QLatin1String("sep3"))
             a->setVisible(r.dbNewItem || r.dbNewService || r.dbCopyItem || r.dbEditItem || r.dbDelItem ||
                           r.dbCopyText);
-        else if (a->objectName() == QLatin1String("acFindBox"))
-            a->setVisible(r.dbFindItem);
     }
+    edFindItem->setVisible(r.dbFindItem);
     btnFindMode->setVisible(r.dbFindItem);
     acFindItem->setEnabled(r.dbFindItem);
     const QAction *sale = mainAction("acReportSale");

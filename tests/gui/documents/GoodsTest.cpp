@@ -880,7 +880,7 @@ TEST_F(Catalogue, TheReportEntriesRunTheMainWindowsReportsForTheRowsItem)
 
 namespace {
 
-TEST_F(Catalogue, CtrlArrowsMoveBetweenTheTreeAndTheLists)
+TEST_F(Catalogue, KeysMoveBetweenTheTreeTheListsAndTheFindBox)
 {
     open(dtSale, dsNew, buyer, 0);
     window->resize(900, 600);
@@ -899,6 +899,13 @@ TEST_F(Catalogue, CtrlArrowsMoveBetweenTheTreeAndTheLists)
     window->TreeView->setFocus();
     QTest::keyClick(window->TreeView, Qt::Key_Down, Qt::ControlModifier);
     EXPECT_TRUE(documView->hasFocus());
+
+    // Ctrl+F reaches the find box also when the window is too narrow for all its commands.
+    window->resize(520, 600);
+    QTest::qWait(20);
+    ASSERT_TRUE(window->edFindItem->isVisible());
+    QTest::keyClick(documView, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(window->edFindItem->hasFocus());
 }
 
 } // namespace
