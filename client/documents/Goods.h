@@ -20,7 +20,6 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QSplitter;
-class QTimer;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
