@@ -269,7 +269,18 @@ TEST_F(StoreTest, GoodsListAgreesWithTheItemByItemRuleOnTheDemoShop)
         auto db = velmar::test::connectTo(path, velmar::test::sysdbaParams(QStringLiteral("UTF8")));
         velmar::storedb::seedDemo(*db, QDate::currentDate());
     }
+    // the seed follows the calendar; the stock filter must have something to leave out on any day
+    addReferences();
     User user = addUser();
+    {
+        const int soldOutId = addGoods(*admin, QStringLiteral("Распродано до конца"));
+        const qint64 lot = supplyHundred(*admin, user.id, soldOutId);
+        const qint64 sale = newDoc(*admin, 1, user.id);
+        addPosition(*admin, sale, 1, soldOutId, 100, M("10"), M("0"), M("15"), lot);
+        editTitle(*admin, 4, sale, QDate::currentDate(), 0, QString(), 0, 3); // on credit: no cash desk needed
+        execDoc(*admin, sale, buyer, user.id);
+        ASSERT_EQ(stockOf(soldOutId), QStringLiteral("0.000"));
+    }
     struct Shown {
         QString amount, price;
         bool available = false;
