@@ -151,19 +151,19 @@ void TfrmReportSettings::showPage(QWidget *p) { pcPages->setCurrentWidget(p); }
 
 void TfrmReportSettings::btnOKClick()
 {
-    QLineEdit *code = pcPages->currentWidget() == tsMove ? edMoveGoodsID
+    QLineEdit *code = pcPages->currentWidget() == tsMove   ? edMoveGoodsID
                       : pcPages->currentWidget() == tsSale ? edSaleGoodsID
                                                            : nullptr;
     if (code == edMoveGoodsID && code->text().isEmpty()) {
-        ShowBalloon(QStringLiteral("Обязательное поле"), QStringLiteral("Необходимо указать ID товара!"), code, 100,
-                    22);
+        ShowBalloon(QStringLiteral("Обязательное поле"), QStringLiteral("Необходимо указать ID товара!"),
+                    code, 100, 22);
         code->setFocus();
         return;
     }
     // Ten digits hold more than a code can be; read as nothing, it would mean every item.
-    if (code && !code->text().isEmpty() && !goodsCodeOf(code->text())) {
-        ShowBalloon(QStringLiteral("Неверное значение"), QStringLiteral("Код товара не может быть больше 2147483647!"),
-                    code, 100, 22);
+    if (code && !goodsCodeOf(code->text())) {
+        ShowBalloon(QStringLiteral("Неверное значение"),
+                    QStringLiteral("Код товара не может быть больше 2147483647!"), code, 100, 22);
         code->setFocus();
         return;
     }

@@ -228,10 +228,10 @@ TEST_F(Reports, SalesReportTotalsAreNetOfReturns)
         summ += r.value("VSUMM").toMoney();
         profit += r.value("VPROFIT").toMoney();
     }
-    const Rows net = admin->select(
-        {"SELECT SUM(IIF(D.FTYPE = 1, C.FSUMM, -C.FSUMM)) FROM TDOCUMTITLES D",
-         "JOIN TDOCUMCONTENT C ON C.FDOCID = D.FID JOIN TGOODS G ON G.FID = C.FGOODSID",
-         "WHERE D.FSTATE = 2 AND D.FTYPE IN (1, 2) AND G.FTYPE IN (0, 1)"});
+    const Rows net =
+        admin->select({"SELECT SUM(IIF(D.FTYPE = 1, C.FSUMM, -C.FSUMM)) FROM TDOCUMTITLES D",
+                       "JOIN TDOCUMCONTENT C ON C.FDOCID = D.FID JOIN TGOODS G ON G.FID = C.FGOODSID",
+                       "WHERE D.FSTATE = 2 AND D.FTYPE IN (1, 2) AND G.FTYPE IN (0, 1)"});
     EXPECT_EQ(summ, net.at(0).value("SUM").toMoney());
     EXPECT_EQ(summ, M("620"));   // 560 + 300 − 140 − 100
     EXPECT_EQ(profit, M("220")); // 160 + 100 − 40 − 0
@@ -252,7 +252,8 @@ TEST_F(Reports, PurchaseNeedCountsItsDaysAndWholePieces)
         const qint64 d = newDoc(s(), 1, seller.id);
         addPosition(s(), d, 1, salt, amount, M("20"), M("0"), M("30"), lots(s(), 1, salt).at(0).id);
         execDoc(s(), d, buyer, seller.id);
-        admin->exec({QStringLiteral("UPDATE TDOCUMTITLES SET FEXECDATE = %1 WHERE FID = :D").arg(QLatin1String(moment))},
+        admin->exec({QStringLiteral("UPDATE TDOCUMTITLES SET FEXECDATE = %1 WHERE FID = :D")
+                         .arg(QLatin1String(moment))},
                     {{"D", d}});
     };
     sell(3, "DATEADD(-29 DAY TO CAST(CURRENT_DATE AS TIMESTAMP))"); // the first of 30 days, at midnight

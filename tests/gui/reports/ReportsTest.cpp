@@ -202,13 +202,14 @@ TEST_F(Reports, TheCashDeskTotalIsTheCashThatMoved)
             calls.execDocument(id, buyer, userId);
             return id;
         };
-        sale(0, 2);                        // cash +2000
-        sale(1, 3);                        // card: no cash
-        const qint64 credit = sale(3, 5);  // credit, paid later:
-        calls.addPayment(2, credit, QDate::currentDate(), db::Money::fromWhole(1500), QString(), userId); // transfer
-        calls.addPayment(0, credit, QDate::currentDate(), db::Money::fromWhole(400), QString(), userId);  // cash +400
-        calls.addPayment(0, 0, QDate::currentDate(), db::Money::fromWhole(5000), QStringLiteral("размен"), userId);
-        calls.addPayment(0, 0, QDate::currentDate(), db::Money::fromWhole(-700), QStringLiteral("инкассация"), userId);
+        const QDate today = QDate::currentDate();
+        sale(0, 2);                       // cash +2000
+        sale(1, 3);                       // card: no cash
+        const qint64 credit = sale(3, 5); // credit, paid later by transfer and +400 in cash
+        calls.addPayment(2, credit, today, db::Money::fromWhole(1500), QString(), userId);
+        calls.addPayment(0, credit, today, db::Money::fromWhole(400), QString(), userId);
+        calls.addPayment(0, 0, today, db::Money::fromWhole(5000), QStringLiteral("размен"), userId);
+        calls.addPayment(0, 0, today, db::Money::fromWhole(-700), QStringLiteral("инкассация"), userId);
         panel = calls.cashCalculated(desk);
         calls.recordCashActual(desk, db::Money::fromWhole(123456), QStringLiteral("пересчёт"), userId);
     });
