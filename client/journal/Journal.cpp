@@ -75,6 +75,9 @@ constexpr int kJournalStepRows = 2000;
 
 const QString kMoneyMask = QStringLiteral("#,##0.00");
 
+// What the desk keeps of a count's comment.
+constexpr int kCashCommentLength = 80;
+
 std::optional<db::Money> moneyOrNull(const db::Value &v)
 {
     if (v.isNull())
@@ -427,6 +430,7 @@ void TfrmJournal::createCashPanel()
     edCashComment = new QLineEdit(pnCashDesk);
     edCashComment->setObjectName(QStringLiteral("edCashComment"));
     edCashComment->setPlaceholderText(QStringLiteral("Комментарий"));
+    edCashComment->setMaxLength(kCashCommentLength);
     row->addWidget(edCashComment, 1);
     btnCashValueOK = new QPushButton(QStringLiteral("OK"), pnCashDesk);
     btnCashValueOK->setObjectName(QStringLiteral("btnCashValueOK"));
@@ -495,6 +499,7 @@ void TfrmJournal::SetJournalParam(TJournalParam Value)
     fillPrintForms();
     setWindowTitle(journal::journalCaption(method, cboValue->currentText()));
     FJournalParam = Value;
+    keepFilter();
     LoadJournal();
     if (method != journal::fmNone) {
         acFilterShow->trigger();
@@ -675,6 +680,7 @@ void TfrmJournal::cboMethodChange()
             SetJournalParam(p);
             acFilterHide->trigger();
         }
+        keepFilter();
         return;
     case journal::fmSupplier:
         FillPersonValues(store::kSuppliers);
@@ -696,6 +702,7 @@ void TfrmJournal::cboMethodChange()
     default:
         return;
     }
+    keepFilter();
     if (cboMethod->hasFocus()) {
         cboValue->setFocus();
         cboValue->showPopup();
@@ -907,9 +914,12 @@ void TfrmJournal::acDocumPaymentsExecute()
     const std::int64_t id = cdsJournal->value(row, kVID).toInt64();
     auto *dialog = new TfrmPayments(session_, this);
     payments_ = dialog;
+    const int type = cdsJournal->value(row, kVTYPE).toInt();
     dialog->SetDocumID(id);
+    dialog->SetDocumType(type);
     dialog->SetDocumSumm(moneyOrNull(cdsJournal->value(row, kVSUMM)).value_or(db::Money()));
-    if (cdsJournal->value(row, kVTYPE).toInt() == store::kSale)
+    // Only payments the document's own way are offered.
+    if (journal::moneyDirection(type) > 0)
         dialog->acDecPayment->setVisible(false);
     else
         dialog->acIncPayment->setVisible(false);
@@ -973,6 +983,14 @@ void TfrmJournal::showEvent(QShowEvent *event)
 }
 
 void TfrmJournal::FormClose()
+{
+    keepFilter();
+}
+
+// The settings follow the filter as it is chosen, not only when the window
+// closes: the program may end with the journal open, and then no closing step
+// of the journal runs before the settings are written.
+void TfrmJournal::keepFilter()
 {
     const int method = cboMethod->currentIndex();
     AppParam.JrnlFilterMethod = std::int8_t(method);

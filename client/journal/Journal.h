@@ -150,6 +150,8 @@ private:
     void acPrintJournalExecute();
     void closeCashPanel();
     int currentRow() const;
+    // The chosen filter into the settings (JrnlFilterMethod, JrnlFilterValue).
+    void keepFilter();
     // A loading cut off by the end of its transaction reads again on its row.
     void rereadOnRow();
     // The footer's total, shown only once every row is in.

@@ -88,11 +88,33 @@ int documView(int type, int state)
     return type * 3 + state;
 }
 
-int paymentStatus(std::optional<db::Money> summ, std::optional<db::Money> received)
+int moneyDirection(int type)
+{
+    return type == store::kSale ? 1 : -1;
+}
+
+db::Money paidAmount(int type, std::optional<db::Money> received)
+{
+    const db::Money sum = received.value_or(db::Money());
+    return moneyDirection(type) > 0 ? sum : -sum;
+}
+
+db::Money restToPay(int type, db::Money summ, std::optional<db::Money> received)
+{
+    return summ - paidAmount(type, received);
+}
+
+db::Money proposedAmount(int type, bool positivePanel, db::Money summ, db::Money received)
+{
+    const db::Money rest = restToPay(type, summ, received);
+    return (moneyDirection(type) > 0) == positivePanel ? rest : -rest;
+}
+
+int paymentStatus(int type, std::optional<db::Money> summ, std::optional<db::Money> received)
 {
     if (!summ && !received)
         return 0;
-    return received.value_or(db::Money()) >= summ.value_or(db::Money()) ? 2 : 1;
+    return paidAmount(type, received) >= summ.value_or(db::Money()) ? 2 : 1;
 }
 
 std::optional<int> settlementView(std::optional<int> settlement, int type, std::optional<db::Money> summ,
@@ -100,7 +122,7 @@ std::optional<int> settlementView(std::optional<int> settlement, int type, std::
 {
     if (!settlement || (type != store::kSale && type != store::kReturn))
         return std::nullopt;
-    return *settlement * 3 + paymentStatus(summ, received);
+    return *settlement * 3 + paymentStatus(type, summ, received);
 }
 
 QString documTypeName(int type)
@@ -196,17 +218,18 @@ QString removedComment(db::Money summ, const QString &comment)
     return QLatin1Char('[') + plainMoney(summ) + QStringLiteral("] ") + comment;
 }
 
-QString paymentsCaption(std::int64_t documId, db::Money summ, db::Money received, std::int32_t cashdeskId,
-                        const QString &cashdeskName)
+QString paymentsCaption(std::int64_t documId, int type, db::Money summ, db::Money received,
+                        std::int32_t cashdeskId, const QString &cashdeskName)
 {
     if (documId <= 0)
         return QStringLiteral("Касса (") + (cashdeskName.isEmpty() ? QString::number(cashdeskId) : cashdeskName) +
                QLatin1Char(')');
     QString caption = QStringLiteral("Документ №") + QString::number(documId) + QStringLiteral("  |  Сумма: ") +
                       fixedMoney(summ);
-    if (received == summ)
+    const db::Money paid = paidAmount(type, received);
+    if (paid == summ)
         caption += QStringLiteral("  (Оплачен) ");
-    else if (received > summ)
+    else if (paid > summ)
         caption += QStringLiteral("  (Оплачен/избыток) ");
     return caption;
 }

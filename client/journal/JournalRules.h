@@ -45,10 +45,24 @@ inline constexpr char kUnfilledCaption[] = "ЖД";
 QString userItemText(const QString &login, const QString &lastName, const QString &name,
                      const QString &patronimic);
 
+// ---- Money of a document ------------------------------------------------------------
+// The money of a sale comes in; that of every other document goes out (a supply
+// is paid to the supplier, a return back to the buyer), so its payments are
+// negative. 1 in, -1 out.
+int moneyDirection(int type);
+// What has been paid of a document, counted in its own direction: the sum of
+// its payments for a sale, that sum negated for the others.
+db::Money paidAmount(int type, std::optional<db::Money> received);
+// The document's sum less what has been paid of it; negative when overpaid.
+db::Money restToPay(int type, db::Money summ, std::optional<db::Money> received);
+// The amount the payment panel proposes: the rest to pay as it is typed into a
+// panel of that direction (OK negates the amount of a negative panel).
+db::Money proposedAmount(int type, bool positivePanel, db::Money summ, db::Money received);
+
 // ---- Calculated fields of a row ----------------------------------------------------
 int documView(int type, int state);
-// 0 not ready, 1 not paid, 2 paid.
-int paymentStatus(std::optional<db::Money> summ, std::optional<db::Money> received);
+// 0 not ready, 1 not paid, 2 paid (what has been paid covers the sum).
+int paymentStatus(int type, std::optional<db::Money> summ, std::optional<db::Money> received);
 // The settlement picture: only sales and returns with a settlement have one.
 std::optional<int> settlementView(std::optional<int> settlement, int type, std::optional<db::Money> summ,
                                   std::optional<db::Money> received);
@@ -80,8 +94,8 @@ QString fixedMoney(db::Money value);
 QString plainMoney(db::Money value);
 // The comment of a removed payment: its old amount in brackets in front.
 QString removedComment(db::Money summ, const QString &comment);
-// The dialog's caption for a document (id > 0) or for the cash desk.
-QString paymentsCaption(std::int64_t documId, db::Money summ, db::Money received, std::int32_t cashdeskId,
-                        const QString &cashdeskName);
+// The dialog's caption for a document (id > 0) of the type or for the cash desk.
+QString paymentsCaption(std::int64_t documId, int type, db::Money summ, db::Money received,
+                        std::int32_t cashdeskId, const QString &cashdeskName);
 
 } // namespace velmar::client::journal

@@ -188,6 +188,12 @@ void TfrmPayments::SetDocumID(std::int64_t value)
     UpdateCaption();
 }
 
+void TfrmPayments::SetDocumType(int value)
+{
+    FDocumType = value;
+    UpdateCaption();
+}
+
 void TfrmPayments::SetDocumSumm(db::Money value)
 {
     FDocumSumm = value;
@@ -252,13 +258,15 @@ std::optional<db::Money> TfrmPayments::receivedAmount() const
 
 void TfrmPayments::UpdateCaption()
 {
-    setWindowTitle(journal::paymentsCaption(FDocumID, FDocumSumm, FDocumReceived, FCashdeskID, FCashdeskName));
+    setWindowTitle(journal::paymentsCaption(FDocumID, FDocumType, FDocumSumm, FDocumReceived, FCashdeskID,
+                                            FCashdeskName));
 }
 
 void TfrmPayments::openPanel(bool positive)
 {
     dtpDate->setDate(QDate::currentDate());
-    edSumm->setText(FDocumSumm.isZero() ? QStringLiteral("0,00") : journal::fixedMoney(FDocumSumm - FDocumReceived));
+    const db::Money rest = journal::proposedAmount(FDocumType, positive, FDocumSumm, FDocumReceived);
+    edSumm->setText(FDocumSumm.isZero() ? QStringLiteral("0,00") : journal::fixedMoney(rest));
     edComment->clear();
     panelColor_ = positive ? kMoneyGreen : kMoneyRed;
     QPalette p = pnPayment->palette();

@@ -48,6 +48,9 @@ public:
     // Set in this order by the caller before showing.
     std::int64_t DocumID() const { return FDocumID; }
     void SetDocumID(std::int64_t value); // reads the list
+    // The document's type decides which way its money goes (a sale's in, the others' out).
+    int DocumType() const { return FDocumType; }
+    void SetDocumType(int value);
     db::Money DocumSumm() const { return FDocumSumm; }
     void SetDocumSumm(db::Money value);
     db::Money DocumReceived() const { return FDocumReceived; }
@@ -101,6 +104,7 @@ private:
 
     ClientSession &session_;
     std::int64_t FDocumID = 0;
+    int FDocumType = 1; // a sale
     db::Money FDocumSumm;
     db::Money FDocumReceived;
     std::int32_t FCashdeskID = 0;

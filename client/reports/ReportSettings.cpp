@@ -151,13 +151,32 @@ void TfrmReportSettings::showPage(QWidget *p) { pcPages->setCurrentWidget(p); }
 
 void TfrmReportSettings::btnOKClick()
 {
-    if (pcPages->currentWidget() == tsMove && edMoveGoodsID->text().isEmpty()) {
-        ShowBalloon(QStringLiteral("Обязательное поле"), QStringLiteral("Необходимо указать ID товара!"), edMoveGoodsID,
-                    100, 22);
-        edMoveGoodsID->setFocus();
+    QLineEdit *code = pcPages->currentWidget() == tsMove   ? edMoveGoodsID
+                      : pcPages->currentWidget() == tsSale ? edSaleGoodsID
+                                                           : nullptr;
+    if (code == edMoveGoodsID && code->text().isEmpty()) {
+        ShowBalloon(QStringLiteral("Обязательное поле"), QStringLiteral("Необходимо указать ID товара!"),
+                    code, 100, 22);
+        code->setFocus();
+        return;
+    }
+    // Ten digits hold more than a code can be; read as nothing, it would mean every item.
+    if (code && !goodsCodeOf(code->text())) {
+        ShowBalloon(QStringLiteral("Неверное значение"),
+                    QStringLiteral("Код товара не может быть больше 2147483647!"), code, 100, 22);
+        code->setFocus();
         return;
     }
     accept();
+}
+
+std::optional<int> goodsCodeOf(const QString &text)
+{
+    if (text.isEmpty())
+        return 0;
+    bool ok = false;
+    const int code = text.toInt(&ok);
+    return ok && code >= 0 ? std::optional<int>(code) : std::nullopt;
 }
 
 } // namespace velmar::client

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class QComboBox;
 class QDateEdit;
 class QGroupBox;
@@ -51,5 +53,8 @@ public:
 private:
     void btnOKClick();
 };
+
+// A goods code as typed: 0 when empty, nothing when it is no code (beyond 2147483647).
+std::optional<int> goodsCodeOf(const QString &text);
 
 } // namespace velmar::client

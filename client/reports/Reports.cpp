@@ -7,6 +7,7 @@
 #include "client/reports/ReportData.h"
 #include "client/reports/ReportRunner.h"
 #include "client/reports/ReportSettings.h"
+#include "database/Errors.h"
 #include "store/shared/StoreTexts.h"
 #include "widgets/Dialogs.h"
 
@@ -60,7 +61,8 @@ void wholeCatalogue(ClientSession &session, QWidget *mainWindow, const QString &
         {});
 }
 
-int codeOf(const QLineEdit *edit) { return edit->text().isEmpty() ? 0 : edit->text().toInt(); }
+// The dialog's OK has refused a code that is none.
+int codeOf(const QLineEdit *edit) { return goodsCodeOf(edit->text()).value_or(0); }
 
 } // namespace
 
@@ -74,6 +76,19 @@ void RunSnapshotReport(ClientSession &session, QWidget *mainWindow, store::Call 
         return;
     bool started = false;
     lastRows() = db::ResultSet();
+    // A snapshot left open by an earlier report would hide what was committed
+    // since: every report reads in a snapshot of its own.
+    if (session.trSnapShot().active()) {
+        try {
+            TransControl(tkSnapShot, toFinish);
+        } catch (const db::DbError &) {
+            try {
+                TransControl(tkSnapShot, toAbandon);
+            } catch (const db::DbError &) {
+                // The start below reports what is wrong with the connection.
+            }
+        }
+    }
     gateRead(
         [&] {
             started = true;

@@ -75,10 +75,12 @@ BEGIN
           AND (:VMETHOD <> 3 OR D.FTYPE = :VIN_VALUE)
           AND (:VMETHOD <> 5 OR :VIN_VALUE = 0 OR D.FUSERID = :VIN_VALUE)
           -- the journal's payment state of a sale or return with a settlement:
-          -- 1 paid when the amount received covers the sum, 2 not paid
+          -- 1 paid when what was paid covers the sum, 2 not paid. A sale's
+          -- money comes in, a return's goes out (its payments are negative).
           AND (:VPAYSTATE = 0
                OR (D.FSETTLEMENT IS NOT NULL AND D.FTYPE IN (1, 2) AND (D.FRECEIVED IS NOT NULL OR D.FSUMM IS NOT NULL)
-                   AND IIF(COALESCE(D.FRECEIVED, 0) >= D.FSUMM, 1, 2) = :VPAYSTATE))
+                   AND IIF(IIF(D.FTYPE = 1, 1, -1) * COALESCE(D.FRECEIVED, 0) >= COALESCE(D.FSUMM, 0), 1, 2)
+                       = :VPAYSTATE))
         ORDER BY D.FDATE
         INTO :VID, :VTYPE, :VSTATE, :VDATE, :VTIME, :VPERSONID, :VPERSON, :VUSER, :VSUMM, :VRECEIVED, :VCOMMENT,
              :VSETTLEMENT

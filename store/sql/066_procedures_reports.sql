@@ -118,7 +118,10 @@ END^
 -- positions of goods and packs (VIN_GOODSTYPE 0) or services (2), of one item
 -- and of the user who executed them when given. Another user's sales, and so
 -- every user's (VIN_USER 0), need the chkViewOtherUser right: without it, 0
--- means the caller's own sales.
+-- means the caller's own sales. Returns are rows of their own with a negative
+-- quantity and sums, so that the totals are net: the refund, and as its cost
+-- the purchase price the item last sold at before the return (the price paid
+-- back for an item never sold), which takes back the profit of that sale.
 CREATE OR ALTER PROCEDURE PREPORT_SALE (
     VIN_STARTDATE DATE,
     VIN_ENDDATE DATE,
@@ -147,6 +150,8 @@ DECLARE VARIABLE VCASHDESK INTEGER;
 DECLARE VARIABLE VALLOWED SMALLINT;
 DECLARE VARIABLE VSTAMP TIMESTAMP;
 DECLARE VARIABLE VFORUSER INTEGER;
+DECLARE VARIABLE VDOCTYPE SMALLINT;
+DECLARE VARIABLE VSOLDPURCH NUMERIC(18, 4);
 BEGIN
     EXECUTE PROCEDURE PSYS_CALLER RETURNING_VALUES :VCALLER, :VISADMIN, :VCASHDESK;
     VFORUSER = COALESCE(VIN_USER, 0);
@@ -162,7 +167,7 @@ BEGIN
         ELSE IF (VFORUSER <> VCALLER) THEN
             EXCEPTION E_REFUSE '[[Нет права просматривать продажи других пользователей]]';
     END
-    FOR SELECT D.FID, D.FEXECDATE, U.FLOGIN, P.FSHORTNAME, C.FGOODSID, G.FGOODSNAME, UN.FUNITNAME, C.FAMOUNT,
+    FOR SELECT D.FID, D.FTYPE, D.FEXECDATE, U.FLOGIN, P.FSHORTNAME, C.FGOODSID, G.FGOODSNAME, UN.FUNITNAME, C.FAMOUNT,
                COALESCE(S.FPURCH, C.FPURCH), C.FRETAIL, C.FDIFF, C.FSUMM
         FROM TDOCUMTITLES D
         JOIN TDOCUMCONTENT C ON C.FDOCID = D.FID
@@ -172,16 +177,30 @@ BEGIN
         LEFT JOIN TUNITS UN ON UN.FID = G.FUNITID
         LEFT JOIN TSTORE S ON S.FID = C.FSTOREID
         WHERE D.FEXECDATE >= :VIN_STARTDATE AND D.FEXECDATE < DATEADD(1 DAY TO :VIN_ENDDATE)
-          AND D.FTYPE = 1 AND D.FSTATE = 2
+          AND D.FTYPE IN (1, 2) AND D.FSTATE = 2
           AND ((:VIN_GOODSTYPE = 2 AND G.FTYPE = 2) OR (COALESCE(:VIN_GOODSTYPE, 0) <> 2 AND G.FTYPE IN (0, 1)))
           AND (COALESCE(:VIN_GOODSID, 0) = 0 OR C.FGOODSID = :VIN_GOODSID)
           AND (:VFORUSER = 0 OR D.FEXECUSERID = :VFORUSER)
         ORDER BY D.FEXECDATE, D.FID, C.FID
-        INTO :VDOCID, :VSTAMP, :VUSER, :VPERSON, :VGOODSID, :VGOODSNAME, :VUNIT, :VAMOUNT,
+        INTO :VDOCID, :VDOCTYPE, :VSTAMP, :VUSER, :VPERSON, :VGOODSID, :VGOODSNAME, :VUNIT, :VAMOUNT,
              :VPURCH, :VRETAIL, :VDIFF, :VSUMM
     DO
     BEGIN
         VDATE = CAST(VSTAMP AS DATE);
+        IF (VDOCTYPE = 2) THEN
+        BEGIN
+            VSOLDPURCH = NULL;
+            SELECT FIRST 1 S.FPURCH
+                FROM TDOCUMCONTENT C
+                JOIN TDOCUMTITLES D ON D.FID = C.FDOCID
+                JOIN TSTORE S ON S.FID = C.FSTOREID
+                WHERE C.FGOODSID = :VGOODSID AND D.FTYPE = 1 AND D.FSTATE = 2 AND D.FEXECDATE <= :VSTAMP
+                ORDER BY D.FEXECDATE DESC
+                INTO :VSOLDPURCH;
+            VPURCH = COALESCE(VSOLDPURCH, VPURCH);
+            VAMOUNT = -VAMOUNT;
+            VSUMM = -VSUMM;
+        END
         EXECUTE PROCEDURE PSYS_ROUND4 (:VAMOUNT * :VPURCH) RETURNING_VALUES :VSUMMPURCH;
         VPROFIT = VSUMM - VSUMMPURCH;
         SUSPEND;
@@ -315,11 +334,12 @@ BEGIN
     END
 END^
 
--- Purchase need: goods sold (executed) during the last VIN_INTERVAL days that
--- are out of stock or whose stock will not last the VIN_NEXTPURCH days until the
--- next purchase at that rate, with the quantity missing until then. The daily
--- rate keeps six decimals: cut to three, a slow seller's need came out about a
--- tenth short.
+-- Purchase need: goods sold (executed) during the last VIN_INTERVAL days (today
+-- and the days before it) that are out of stock or whose stock will not last the
+-- VIN_NEXTPURCH days until the next purchase at that rate, with the quantity
+-- missing until then, in whole units for goods counted in pieces ("шт."). The
+-- daily rate keeps six decimals: cut to three, a slow seller's need came out
+-- about a tenth short.
 CREATE OR ALTER PROCEDURE PREPORT_GOODSNEED (VIN_SHOWDEL INTEGER, VIN_INTERVAL INTEGER, VIN_NEXTPURCH INTEGER)
 RETURNS (
     VID INTEGER,
@@ -338,10 +358,12 @@ DECLARE VARIABLE VTYPE SMALLINT;
 DECLARE VARIABLE VPRICE NUMERIC(18, 4);
 DECLARE VARIABLE VHASLOT SMALLINT;
 DECLARE VARIABLE VRATE NUMERIC(18, 9);
+DECLARE VARIABLE VPIECES SMALLINT;
 BEGIN
     EXECUTE PROCEDURE PSYS_CHECKCALLER;
     VDAYS = IIF(COALESCE(VIN_INTERVAL, 0) < 1, 1, VIN_INTERVAL);
-    VFROM = DATEADD(-VDAYS DAY TO CURRENT_DATE);
+    -- today and the days before it: VDAYS days, the number the rate is divided by
+    VFROM = DATEADD(1 - VDAYS DAY TO CURRENT_DATE);
     FOR SELECT G.FID, G.FGOODSNAME, G.FARTICLE, U.FUNITNAME, SUM(C.FAMOUNT)
         FROM TDOCUMTITLES D
         JOIN TDOCUMCONTENT C ON C.FDOCID = D.FID
@@ -354,6 +376,7 @@ BEGIN
         INTO :VID, :VGOODSNAME, :VARTICLE, :VUNIT, :VSOLD
     DO
     BEGIN
+        VPIECES = IIF(LOWER(TRIM(VUNIT)) IN ('шт', 'шт.'), 1, 0);
         EXECUTE PROCEDURE PSYS_GOODSSTOCK (:VID, 0, NULL) RETURNING_VALUES :VAMOUNT, :VPRICE, :VHASLOT;
         VRATE = CAST(VSOLD AS NUMERIC(18, 9)) / VDAYS;
         VPERDAY = VRATE;
@@ -363,6 +386,9 @@ BEGIN
             VNEED = VRATE * COALESCE(VIN_NEXTPURCH, 0) - VAMOUNT;
             IF (VNEED < 0) THEN
                 VNEED = 0;
+            -- nobody buys half a piece
+            IF (VPIECES = 1) THEN
+                VNEED = CEILING(VNEED);
             SUSPEND;
         END
     END

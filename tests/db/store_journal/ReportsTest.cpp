@@ -176,7 +176,10 @@ TEST_F(Reports, ASaleCountsOnTheDayItIsExecuted)
 // day, and 30 days need 0.164 (0.150 at a rate cut to 0.005).
 TEST_F(Reports, PurchaseNeedOfASlowSeller)
 {
+    // weighed: its need keeps its fraction
+    const int kilogram = addUnit(*admin, QStringLiteral("кг"));
     const int salt = addGoods(*admin, QStringLiteral("Соль"));
+    admin->exec({"UPDATE TGOODS SET FUNITID = :U WHERE FID = :G"}, {{"U", kilogram}, {"G", salt}});
     const qint64 supply = newDoc(s(), 0, seller.id);
     addPosition(s(), supply, 0, salt, 2, M("20"), M("10"), M("30"), 0);
     execDoc(s(), supply, supplier, seller.id);
@@ -191,6 +194,79 @@ TEST_F(Reports, PurchaseNeedOfASlowSeller)
     ASSERT_FALSE(row.isEmpty());
     EXPECT_EQ(row.value("VPERDAY").toString(), "0.005479");
     EXPECT_EQ(row.value("VNEED").toString(), "0.164");
+}
+
+// Returns are rows of the sales report of their own, with a negative quantity and
+// sums, so that its totals are net: a return takes back its refund and, at the
+// purchase price the item last sold at, its cost.
+TEST_F(Reports, SalesReportTotalsAreNetOfReturns)
+{
+    const qint64 back = newDoc(s(), 2, seller.id);
+    addPosition(s(), back, 2, black, 1, M("140"), M("0"), M("140"), 0);
+    execDoc(s(), back, buyer, seller.id);
+    // an item returned that was never sold: its cost is the price paid back
+    const qint64 never = newDoc(s(), 2, seller.id);
+    addPosition(s(), never, 2, other, 2, M("50"), M("0"), M("50"), 0);
+    execDoc(s(), never, buyer, seller.id);
+
+    const Rows own = sales(s(), 0, 0, seller.id);
+    ASSERT_EQ(own.size(), 3u); // the sale, then the two returns
+    const Row &returned = own[1];
+    EXPECT_EQ(returned.value("VDOCID").toInt64(), back);
+    EXPECT_EQ(returned.value("VAMOUNT").toString(), "-1.000");
+    EXPECT_EQ(returned.value("VRETAIL").toMoney(), M("140"));
+    EXPECT_EQ(returned.value("VPURCH").toMoney(), M("100"));
+    EXPECT_EQ(returned.value("VSUMM").toMoney(), M("-140"));
+    EXPECT_EQ(returned.value("VSUMMPURCH").toMoney(), M("-100"));
+    EXPECT_EQ(returned.value("VPROFIT").toMoney(), M("-40"));
+    EXPECT_EQ(own[2].value("VSUMM").toMoney(), M("-100"));
+    EXPECT_EQ(own[2].value("VPROFIT").toMoney(), M("0"));
+
+    // the totals are what the shop kept: sales less refunds, as the documents hold them
+    Money summ, profit;
+    for (const Row &r : sales(*boss.session, 0, 0, 0)) {
+        summ += r.value("VSUMM").toMoney();
+        profit += r.value("VPROFIT").toMoney();
+    }
+    const Rows net =
+        admin->select({"SELECT SUM(IIF(D.FTYPE = 1, C.FSUMM, -C.FSUMM)) FROM TDOCUMTITLES D",
+                       "JOIN TDOCUMCONTENT C ON C.FDOCID = D.FID JOIN TGOODS G ON G.FID = C.FGOODSID",
+                       "WHERE D.FSTATE = 2 AND D.FTYPE IN (1, 2) AND G.FTYPE IN (0, 1)"});
+    EXPECT_EQ(summ, net.at(0).value("SUM").toMoney());
+    EXPECT_EQ(summ, M("620"));   // 560 + 300 − 140 − 100
+    EXPECT_EQ(profit, M("220")); // 160 + 100 − 40 − 0
+    // services and another item's report are net too
+    EXPECT_EQ(sales(s(), black, 0, 0).size(), 2u);
+    EXPECT_EQ(sales(s(), service, 2, 0).size(), 1u);
+}
+
+// The need counts the sales of exactly the days asked for (today and the days
+// before it), and proposes whole pieces of goods counted in pieces.
+TEST_F(Reports, PurchaseNeedCountsItsDaysAndWholePieces)
+{
+    const int salt = addGoods(*admin, QStringLiteral("Соль")); // in pieces ("шт.")
+    const qint64 supply = newDoc(s(), 0, seller.id);
+    addPosition(s(), supply, 0, salt, 10, M("20"), M("10"), M("30"), 0);
+    execDoc(s(), supply, supplier, seller.id);
+    auto sell = [&](double amount, const char *moment) {
+        const qint64 d = newDoc(s(), 1, seller.id);
+        addPosition(s(), d, 1, salt, amount, M("20"), M("0"), M("30"), lots(s(), 1, salt).at(0).id);
+        execDoc(s(), d, buyer, seller.id);
+        admin->exec({QStringLiteral("UPDATE TDOCUMTITLES SET FEXECDATE = %1 WHERE FID = :D")
+                         .arg(QLatin1String(moment))},
+                    {{"D", d}});
+    };
+    sell(3, "DATEADD(-29 DAY TO CAST(CURRENT_DATE AS TIMESTAMP))"); // the first of 30 days, at midnight
+    sell(5, "DATEADD(-30 DAY TO CAST(CURRENT_DATE AS TIMESTAMP)) + 0.75"); // the day before them
+    // 3 in 30 days: 0.1 a day; 25 days need 2.5 and 2 are left: 0.5 more, proposed as a whole piece
+    Row row;
+    for (const Row &r : need(30, 25))
+        if (r.value("VID").toInt() == salt)
+            row = r;
+    ASSERT_FALSE(row.isEmpty());
+    EXPECT_EQ(row.value("VSOLD").toString(), "3.000");
+    EXPECT_EQ(row.value("VPERDAY").toString(), "0.100000");
+    EXPECT_EQ(row.value("VNEED").toString(), "1.000");
 }
 
 TEST_F(Reports, SalesJournalOfTheDesk)

@@ -6,6 +6,7 @@
 #include "client/journal/Payments.h"
 #include "client/reports/Blanks.h"
 #include "client/reports/Reports.h"
+#include "platform/Settings.h"
 #include "tests/gui/references/WindowFixture.h"
 #include "tests/gui/reports/ShownReports.h"
 #include "widgets/DataGrid.h"
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHash>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
@@ -430,6 +432,136 @@ TEST_F(Journal, ACreditSalePaidInTwoPartsAndAPaymentRemoved)
     EXPECT_EQ(cell(row, "VRECEIVED").toMoney(), M("170"));
 }
 
+// A sale's money comes in; a supply's and a return's goes out, so their payments
+// are negative: each is paid when what went its own way covers its sum.
+TEST_F(Journal, EveryDocumentIsPaidByTheWayItsMoneyGoes)
+{
+    // Executed documents of 100,00 of every type and settlement, paid in every way.
+    const int direction[] = {-1, 1, -1, -1, -1, -1, -1}; // by type: only a sale's money comes in
+    struct Paid {
+        const char *name;
+        std::optional<int> received; // in the document's direction
+        int status;                  // the state a sale or return with a settlement shows
+    } paid[] = {
+        {"nothing", std::nullopt, 1}, {"part", 40, 1}, {"exactly", 100, 2}, {"over", 120, 2},
+        {"the wrong way", -100, 1},
+    };
+    struct Doc {
+        int type;
+        std::optional<int> settlement;
+        int status; // 0: no state shown
+    };
+    QHash<qint64, Doc> docs;
+    for (int type = 0; type <= 6; ++type) {
+        for (int settlement = -1; settlement <= 4; ++settlement) {
+            for (const Paid &p : paid) {
+                const bool stated = (type == 1 || type == 2) && settlement >= 0;
+                db::Value received;
+                if (p.received)
+                    received = Money::fromWhole(qint64(direction[type]) * *p.received);
+                const qint64 id =
+                    sysdba(QStringLiteral("INSERT INTO TDOCUMTITLES (FTYPE, FSTATE, FDATE, FUSERID, FSUMM, FRECEIVED, "
+                                          "FSETTLEMENT) VALUES (:T, 2, CURRENT_TIMESTAMP, :U, 100, :R, :S) "
+                                          "RETURNING FID"),
+                           {{QStringLiteral("T"), type},
+                            {QStringLiteral("U"), userId},
+                            {QStringLiteral("R"), received},
+                            {QStringLiteral("S"), settlement < 0 ? db::Value() : db::Value(settlement)}})
+                        .rows.at(0)
+                        .at(0)
+                        .toInt64();
+                docs.insert(id, {type, settlement < 0 ? std::nullopt : std::optional<int>(settlement),
+                                 stated ? p.status : 0});
+            }
+        }
+    }
+    open();
+    QSet<qint64> paidIds, unpaidIds;
+    for (int row = 0; row < rows(); ++row) {
+        const qint64 id = cell(row, "VID").toInt64();
+        if (!docs.contains(id))
+            continue;
+        const Doc &d = docs[id];
+        const db::Value view = cell(row, "VSETTLEMENTVIEW");
+        if (d.status == 0) {
+            EXPECT_TRUE(view.isNull()) << "type " << d.type << " settlement " << d.settlement.value_or(-1);
+            continue;
+        }
+        EXPECT_EQ(view.toInt(), *d.settlement * 3 + d.status)
+            << "type " << d.type << " settlement " << *d.settlement << " received "
+            << cell(row, "VRECEIVED").toString().toStdString();
+        (d.status == 2 ? paidIds : unpaidIds) << id;
+    }
+    EXPECT_EQ(paidIds.size() + unpaidIds.size(), 2 * 5 * 5);
+    // The filter by payment state lists what the rows show.
+    open(4, 1);
+    const QList<qint64> paidListed = ids();
+    EXPECT_EQ(QSet<qint64>(paidListed.cbegin(), paidListed.cend()), paidIds);
+    open(4, 2);
+    const QList<qint64> unpaidListed = ids();
+    EXPECT_EQ(QSet<qint64>(unpaidListed.cbegin(), unpaidListed.cend()), unpaidIds);
+}
+
+// A supply on credit of 161 231,65 is paid once, to the kopeck; a cash return
+// paid out at the counter is paid.
+TEST_F(Journal, ASupplyOnCreditIsPaidOnceAndACashReturnIsPaid)
+{
+    const int cashier = signIn(QStringLiteral("J_PAYER"), true, desk);
+    qint64 supply = 0, cashReturn = 0, creditReturn = 0;
+    fill([&](storedb::StoreCalls &c) {
+        supply = c.newDocument(storedb::kSupply, cashier);
+        c.editTitle(4, supply, QDate::currentDate(), 0, QString(), 0, 3);
+        c.addPosition(supply, storedb::kSupply, item, 1, M("161231.65"), M("0"), M("200000"), 0);
+        c.execDocument(supply, supplier, cashier);
+        for (auto [id, settlement] : {std::pair{&cashReturn, 0}, std::pair{&creditReturn, 3}}) {
+            *id = c.newDocument(storedb::kReturn, cashier);
+            c.editTitle(4, *id, QDate::currentDate(), 0, QString(), 0, settlement);
+            c.addPosition(*id, storedb::kReturn, item, 2, M("15"), M("0"), M("15"), 0);
+            c.execDocument(*id, buyer, cashier);
+        }
+    });
+    open();
+    EXPECT_EQ(cell(rowOf(cashReturn), "VSETTLEMENTVIEW").toInt(), 2); // paid (cash)
+    EXPECT_EQ(window->rowHint(rowOf(cashReturn), 1), QStringLiteral("Оплачен (наличные)"));
+    EXPECT_EQ(cell(rowOf(creditReturn), "VSETTLEMENTVIEW").toInt(), 10); // not paid (credit)
+
+    window->grdJournal->setCurrentRow(rowOf(supply));
+    withPayments(window->acDocumPayments, [&](TfrmPayments &d) {
+        EXPECT_FALSE(d.acIncPayment->isVisible());
+        EXPECT_EQ(d.windowTitle(), QString(QStringLiteral("Документ №%1  |  Сумма: 161231,65")).arg(supply));
+        d.acDecPayment->trigger();
+        EXPECT_EQ(d.edSumm->text(), QStringLiteral("161231,65")); // the rest to pay
+        d.selectPaymentType(1);
+        d.btnOK->click();
+        EXPECT_EQ(d.DocumReceived(), M("-161231.65"));
+        EXPECT_TRUE(d.windowTitle().endsWith(QStringLiteral("  (Оплачен) "))) << d.windowTitle().toStdString();
+        d.acDecPayment->trigger();
+        EXPECT_EQ(d.edSumm->text(), QStringLiteral("0,00")); // nothing left to pay
+        d.btnCancel->click();
+    });
+    EXPECT_EQ(storedReceived(supply), M("-161231.65"));
+
+    // A return on credit paid out in part, then in full.
+    window->grdJournal->setCurrentRow(rowOf(creditReturn));
+    withPayments(window->acDocumPayments, [&](TfrmPayments &d) {
+        pay(d, false, 1, QStringLiteral("10,00"));
+        EXPECT_FALSE(d.windowTitle().contains(QStringLiteral("Оплачен")));
+        d.acDecPayment->trigger();
+        EXPECT_EQ(d.edSumm->text(), QStringLiteral("20,00"));
+        d.btnOK->click();
+        EXPECT_TRUE(d.windowTitle().endsWith(QStringLiteral("  (Оплачен) ")));
+    });
+    EXPECT_EQ(cell(rowOf(creditReturn), "VSETTLEMENTVIEW").toInt(), 11);
+    EXPECT_EQ(storedReceived(creditReturn), M("-30"));
+
+    open(4, 2); // only the unpaid: neither return, now
+    EXPECT_FALSE(ids().contains(cashReturn));
+    EXPECT_FALSE(ids().contains(creditReturn));
+    open(4, 1);
+    EXPECT_TRUE(ids().contains(cashReturn));
+    EXPECT_TRUE(ids().contains(creditReturn));
+}
+
 TEST_F(Journal, AZeroAmountOrAFailedWriteKeepsThePanelOpen)
 {
     const qint64 credit = sale(4, 1, buyer); // 15 by instalments: cash and card
@@ -515,6 +647,44 @@ TEST_F(Journal, TheCashDeskPanelCountsAndMovesCash)
     EXPECT_EQ(window->edCashActual->text(), QStringLiteral("525,50"));
     window->FormActivate();
     EXPECT_FALSE(window->pnCashDesk->isVisibleTo(window.get()));
+}
+
+// The count's comment box takes what the desk keeps: 80 characters.
+TEST_F(Journal, TheCountCommentTakesWhatTheDeskKeeps)
+{
+    signIn(QStringLiteral("J_COUNTER"), true, desk);
+    open();
+    window->btnCashdesk->setChecked(true);
+    window->btnCashdeskClick();
+    window->edCashComment->clear();
+    QTest::keyClicks(window->edCashComment, QString(100, QLatin1Char('x')));
+    EXPECT_EQ(window->edCashComment->text(), QString(80, QLatin1Char('x')));
+    window->acCashValueOK->trigger();
+    EXPECT_EQ(frame.message(), QStringLiteral("Фактическое значение сохранено..."));
+    const auto stored = sysdba(QStringLiteral("select FCOMMENT from TCASHDESKCONTENT where FCASHDESK = :D"),
+                               {{QStringLiteral("D"), desk}});
+    ASSERT_EQ(stored.rows.size(), 1u);
+    EXPECT_EQ(stored.rows[0][0].toString(), QString(80, QLatin1Char('x')));
+}
+
+// Closing the program with the journal open keeps the journal's filter for the next run.
+TEST_F(Journal, TheFilterIsKeptWhenTheProgramClosesWithTheJournalOpen)
+{
+    registerJournalWindow();
+    TfrmMain main(*session);
+    session->setFrame(&frame);
+    ChildRequest request;
+    request.kind = ChildKind::Journal;
+    request.journalParam.StartDate = request.journalParam.EndDate = QDate::currentDate();
+    auto *journal = qobject_cast<TfrmJournal *>(main.showChild(request));
+    ASSERT_NE(journal, nullptr);
+    choose(journal->cboMethod, 2);
+    choose(journal->cboValue, journal->cboValue->findText(QStringLiteral("Васильев")));
+    EXPECT_TRUE(main.close());
+    platform::RegistryKey key;
+    ASSERT_TRUE(key.openKeyReadOnly(platform::kRootKey));
+    EXPECT_EQ(key.readInteger(QStringLiteral("JrnlFilterMethod")), 2);
+    EXPECT_EQ(key.readInteger(QStringLiteral("JrnlFilterValue")), otherBuyer);
 }
 
 TEST_F(Journal, ThePeriodIsEditedAndActivationReadsAFilledJournalAgain)

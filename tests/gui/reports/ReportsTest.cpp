@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -152,6 +153,134 @@ TEST_F(Reports, CashDeskCaptionAndVariables)
     const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
     EXPECT_TRUE(shows(QStringLiteral("Касса «У входа» (касса № %2)  c %1 по %1").arg(today).arg(desk)))
         << shown.join(QLatin1Char('|')).toStdString();
+}
+
+// A printed total: the number after `label` on the report's pages.
+std::optional<db::Money> printedAfter(const QStringList &shown, const QString &label)
+{
+    for (const QString &text : shown) {
+        const qsizetype at = text.indexOf(label);
+        if (at < 0)
+            continue;
+        QString number = text.mid(at + label.size()).section(QLatin1Char(','), 0, 1);
+        number.remove(QRegularExpression(QStringLiteral("[\\s\\x{00A0}\\x{202F}]")));
+        return db::Money::parse(number.replace(QLatin1Char(','), QLatin1Char('.')));
+    }
+    return std::nullopt;
+}
+
+// "Итого по кассе" is the cash that moved through the desk in the period, as the
+// journal's cash panel adds it up: card payments, transfers and counted amounts
+// are listed, not added.
+TEST_F(Reports, TheCashDeskTotalIsTheCashThatMoved)
+{
+    int desk = 0;
+    fill([&](storedb::StoreCalls &calls) { desk = calls.addCashdesk(QStringLiteral("Главная"), QString()); });
+    sysdba(QStringLiteral("update TUSERS set FCASHDESK = :D where FID = :U"),
+           {{QStringLiteral("D"), desk}, {QStringLiteral("U"), userId}});
+    session->DBParam.CashdeskID = desk;
+    session->DBParam.CashdeskName = QStringLiteral("Главная");
+    db::Money panel;
+    fill([&](storedb::StoreCalls &calls) {
+        storedb::PersonCard person;
+        person.shortName = QStringLiteral("Поставщик");
+        const int supplier = calls.addPerson(1, person);
+        person.shortName = QStringLiteral("Покупатель");
+        const int buyer = calls.addPerson(2, person);
+        storedb::GoodsCard card;
+        card.name = QStringLiteral("Чайник");
+        card.unit = calls.addUnit(QStringLiteral("шт."));
+        const int item = calls.addGoods(card);
+        const qint64 supply = calls.newDocument(0, userId);
+        calls.addPosition(supply, 0, item, 100, db::Money::fromWhole(700), {}, db::Money::fromWhole(1000), 0);
+        calls.execDocument(supply, supplier, userId);
+        const qint64 lot = calls.lots(1, item).at(0).id;
+        auto sale = [&](int settlement, double amount) {
+            const qint64 id = calls.newDocument(1, userId);
+            calls.editTitle(4, id, QDate::currentDate(), 0, QString(), 0, settlement);
+            calls.addPosition(id, 1, item, amount, db::Money::fromWhole(700), {}, db::Money::fromWhole(1000), lot);
+            calls.execDocument(id, buyer, userId);
+            return id;
+        };
+        const QDate today = QDate::currentDate();
+        sale(0, 2);                       // cash +2000
+        sale(1, 3);                       // card: no cash
+        const qint64 credit = sale(3, 5); // credit, paid later by transfer and +400 in cash
+        calls.addPayment(2, credit, today, db::Money::fromWhole(1500), QString(), userId);
+        calls.addPayment(0, credit, today, db::Money::fromWhole(400), QString(), userId);
+        calls.addPayment(0, 0, today, db::Money::fromWhole(5000), QStringLiteral("размен"), userId);
+        calls.addPayment(0, 0, today, db::Money::fromWhole(-700), QStringLiteral("инкассация"), userId);
+        panel = calls.cashCalculated(desk);
+        calls.recordCashActual(desk, db::Money::fromWhole(123456), QStringLiteral("пересчёт"), userId);
+    });
+    EXPECT_EQ(panel, db::Money::fromWhole(6700));
+    const auto moved = sysdba(QStringLiteral("select sum(FSUMM) from TPAYMENTS where FCASHDESK = :D and FTYPE = 0 "
+                                             "and FREMOVED = 0 and FCREATED >= CURRENT_DATE"),
+                              {{QStringLiteral("D"), desk}});
+    EXPECT_EQ(moved.rows.at(0).at(0).toMoney(), panel);
+
+    acReportCashdeskExecute(*session, nullptr);
+    ASSERT_EQ(titles.size(), 1);
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(printedAfter(shown, QStringLiteral("Итого по кассе: ")), panel) << pages();
+}
+
+// A report sees every sale committed before it started, however soon after the
+// last report it runs.
+TEST_F(Reports, AReportSeesWhatWasCommittedBeforeItStarted)
+{
+    qint64 lot = 0;
+    int item = 0, buyer = 0;
+    fill([&](storedb::StoreCalls &calls) {
+        storedb::PersonCard person;
+        person.shortName = QStringLiteral("Поставщик");
+        const int supplier = calls.addPerson(1, person);
+        person.shortName = QStringLiteral("Покупатель");
+        buyer = calls.addPerson(2, person);
+        storedb::GoodsCard card;
+        card.name = QStringLiteral("Чайник");
+        card.unit = calls.addUnit(QStringLiteral("шт."));
+        item = calls.addGoods(card);
+        const qint64 supply = calls.newDocument(0, userId);
+        calls.addPosition(supply, 0, item, 100, db::Money::fromWhole(700), {}, db::Money::fromWhole(1000), 0);
+        calls.execDocument(supply, supplier, userId);
+        lot = calls.lots(1, item).at(0).id;
+    });
+    auto sell = [&] {
+        fill([&](storedb::StoreCalls &calls) {
+            const qint64 id = calls.newDocument(1, userId);
+            calls.editTitle(4, id, QDate::currentDate(), 0, QString(), 0, 1);
+            calls.addPosition(id, 1, item, 1, db::Money::fromWhole(700), {}, db::Money::fromWhole(1000), lot);
+            calls.execDocument(id, buyer, userId);
+        });
+    };
+    sell();
+    ReportSale(*session, nullptr, 0);
+    EXPECT_EQ(snapshotRows().rows.size(), 1u);
+    sell();
+    ReportSale(*session, nullptr, 0);
+    EXPECT_EQ(snapshotRows().rows.size(), 2u) << "the sale committed after the last report";
+    ReportMove(*session, nullptr, item);
+    EXPECT_EQ(snapshotRows().rows.size(), 4u); // the opening stock, the supply and both sales
+}
+
+// A goods code beyond what a code can be is refused, not read as "every item".
+TEST_F(Reports, AGoodsCodeTooBigIsRefused)
+{
+    for (const bool movement : {false, true}) {
+        TfrmReportSettings d;
+        d.showPage(movement ? d.tsMove : d.tsSale);
+        QLineEdit *code = movement ? d.edMoveGoodsID : d.edSaleGoodsID;
+        code->setText(QStringLiteral("2147483648"));
+        d.btnOK->click();
+        EXPECT_NE(d.result(), QDialog::Accepted) << "movement " << movement;
+        ASSERT_FALSE(dialogs->callsOf(Kind::Balloon).empty());
+        EXPECT_EQ(dialogs->callsOf(Kind::Balloon).back().text,
+                  QStringLiteral("Код товара не может быть больше 2147483647!"));
+        code->setText(QStringLiteral("2147483647"));
+        d.btnOK->click();
+        EXPECT_EQ(d.result(), QDialog::Accepted) << "movement " << movement;
+    }
 }
 
 TEST_F(Reports, PriceListAsksFirstAndNoticesADeletedTemplate)

@@ -73,27 +73,57 @@ TEST(JournalRow, CalculatedFields)
     EXPECT_EQ(documView(6, 1), 19);
 
     const std::optional<Money> none;
-    struct Case {
-        std::optional<int> settlement;
-        int type;
-        std::optional<Money> summ, received;
-        std::optional<int> view;
-    } cases[] = {
-        {3, 1, none, none, 9},              // credit sale with nothing in it: not ready
-        {3, 1, M("150"), none, 10},         // not paid
-        {3, 1, M("150"), M("149.99"), 10},  // a kopeck short
-        {3, 1, M("150"), M("150"), 11},     // paid exactly
-        {4, 1, M("150"), M("200"), 14},     // overpaid counts as paid
-        {0, 2, M("15"), none, 1},           // a cash return not paid out yet
-        {2, 2, M("100"), M("100"), 8},      // non-cash return paid
-        {std::nullopt, 1, M("10"), none, std::nullopt}, // no settlement: no picture
-        {0, 0, M("10"), M("10"), std::nullopt},         // a supply has no settlement picture
-        {1, 4, M("10"), none, std::nullopt},            // nor a write-off
+    EXPECT_EQ(settlementView(3, 1, none, none), 9);       // a credit sale with nothing in it: not ready
+    EXPECT_EQ(settlementView(3, 2, none, none), 9);       // nor a return
+    EXPECT_EQ(paymentStatus(1, none, M("5")), 2);         // a sum read as 0 is covered
+    EXPECT_EQ(settlementView(3, 1, M("150"), M("149.99")), 10); // a kopeck short
+}
+
+// A sale's money comes in; every other document's goes out and its payments are
+// negative. Each document is paid when what went its own way covers its sum.
+TEST(JournalRow, EveryTypeAndSettlementIsPaidByItsDirection)
+{
+    const int direction[] = {-1, 1, -1, -1, -1, -1, -1}; // supply, sale, return, revaluation, …
+    const std::optional<Money> none;
+    struct Paid {
+        const char *name;
+        std::optional<Money> received; // in the document's own direction
+        int status;
+        const char *suffix; // of the payments dialog's caption
+        const char *rest;
+    } paid[] = {
+        {"nothing", none, 1, "", "100"},
+        {"part", M("40"), 1, "", "60"},
+        {"exactly", M("100"), 2, "  (Оплачен) ", "0"},
+        {"over", M("120.50"), 2, "  (Оплачен/избыток) ", "-20.50"},
+        {"the wrong way", M("-100"), 1, "", "200"},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(settlementView(c.settlement, c.type, c.summ, c.received), c.view)
-            << "settlement " << c.settlement.value_or(-1) << " type " << c.type;
-    EXPECT_EQ(paymentStatus(none, M("5")), 2);
+    for (int type = 0; type <= 6; ++type) {
+        EXPECT_EQ(moneyDirection(type), direction[type]) << "type " << type;
+        for (const Paid &p : paid) {
+            std::optional<Money> received = p.received;
+            if (received && direction[type] < 0)
+                received = -*received;
+            const std::string what = "type " + std::to_string(type) + ", paid " + p.name;
+            EXPECT_EQ(paymentStatus(type, M("100"), received), p.status) << what;
+            EXPECT_EQ(restToPay(type, M("100"), received), M(p.rest)) << what;
+            // The panel of the document's own direction proposes the rest; the other one its opposite.
+            const bool own = direction[type] > 0;
+            const Money r = received.value_or(Money());
+            EXPECT_EQ(proposedAmount(type, own, M("100"), r), M(p.rest)) << what;
+            EXPECT_EQ(proposedAmount(type, !own, M("100"), r), -M(p.rest)) << what;
+            EXPECT_EQ(str(paymentsCaption(5, type, M("100"), r, 0, {})),
+                      std::string("Документ №5  |  Сумма: 100,00") + p.suffix)
+                << what;
+            for (int settlement = -1; settlement <= 4; ++settlement) {
+                const std::optional<int> s = settlement < 0 ? std::nullopt : std::optional<int>(settlement);
+                // Only a sale or a return with a settlement shows its state.
+                const std::optional<int> view =
+                    s && (type == 1 || type == 2) ? std::optional<int>(*s * 3 + p.status) : std::nullopt;
+                EXPECT_EQ(settlementView(s, type, M("100"), received), view) << what << ", settlement " << settlement;
+            }
+        }
+    }
 }
 
 TEST(JournalRow, Hints)
@@ -158,7 +188,7 @@ TEST(Payments, CaptionViewAndRemovedComment)
         {0, "0", "0", 3, "", "Касса (3)"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(str(paymentsCaption(c.doc, M(c.summ), M(c.received), c.desk, QString::fromUtf8(c.name))),
+        EXPECT_EQ(str(paymentsCaption(c.doc, 1, M(c.summ), M(c.received), c.desk, QString::fromUtf8(c.name))),
                   c.caption);
 
     EXPECT_EQ(paymentView(0, M("10")), 0);
