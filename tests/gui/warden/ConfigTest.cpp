@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace velmar;
 using namespace velmar::test;
@@ -247,4 +248,38 @@ TEST_F(WardenConfig, AScriptRunsInOneTransactionAndAFailingStatementRollsItAllBa
     w.mmScript->clear();
     ASSERT_TRUE(w.openScript(file));
     EXPECT_EQ(w.mmScript->toPlainText(), good);
+}
+
+TEST_F(WardenConfig, ClosingTheWindowDuringALongScriptStopsItThereAndRollsItBack)
+{
+    seedUser(QStringLiteral("WC_SEED6"));
+    warden::TfrmMain &w = open();
+    w.show();
+    w.selectConfigPage(2);
+    QString script;
+    for (int i = 0; i < 2000; ++i)
+        script += QStringLiteral("insert into TCASHDESK (FCASHDESKNAME) values ('long %1');\n").arg(i);
+    w.mmScript->setPlainText(script);
+
+    // The window is closed once some statements have run (a zero timer fires once each time the
+    // script lets the event loop turn, which it does between statements).
+    int turns = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (++turns == 20)
+            w.close();
+    });
+    closer.start(0);
+    dialogs->answerMessage(Button::Yes);
+    w.btnRunScriptClick();
+    closer.stop();
+
+    EXPECT_EQ(turns, 20);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(dm->DataBase.connected());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TCASHDESK")), 0);
+    const QString result = w.mmResult->toPlainText();
+    EXPECT_TRUE(result.contains(QStringLiteral("Строка 19: insert")) && !result.contains(QStringLiteral("Строка 25:")))
+        << result.left(200).toStdString();
+    EXPECT_TRUE(result.endsWith(QStringLiteral("Выполнение прервано: изменения отменены.")));
 }
