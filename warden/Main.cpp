@@ -68,12 +68,22 @@ TfrmMain::TfrmMain(TDM &dm, QWidget *parent) : QMainWindow(parent), dm_(dm)
     setMinimumWidth(800);
     resize(1000, 680);
 
-    pcMain = new QTabWidget(this);
+    auto *central = new QWidget(this);
+    auto *centralLayout = new QVBoxLayout(central);
+    centralLayout->setContentsMargins(0, 2, 0, 0);
+    lblDatabase = new QLabel(central);
+    lblDatabase->setObjectName(QStringLiteral("lblDatabase"));
+    lblDatabase->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblDatabase->setWordWrap(true);
+    lblDatabase->setContentsMargins(4, 0, 4, 0);
+    centralLayout->addWidget(lblDatabase);
+    pcMain = new QTabWidget(central);
     auto *tsUsers = new QWidget(pcMain);
     auto *tsConfig = new QWidget(pcMain);
     pcMain->addTab(tsUsers, QStringLiteral("Пользователи"));
     pcMain->addTab(tsConfig, QStringLiteral("Конфигурация"));
-    setCentralWidget(pcMain);
+    centralLayout->addWidget(pcMain, 1);
+    setCentralWidget(central);
     buildUserPage(tsUsers);
     buildConfigPage(tsConfig);
 
@@ -133,12 +143,6 @@ void TfrmMain::buildUserPage(QWidget *page)
     auto *pnUser = new QWidget(split);
     auto *userLayout = new QVBoxLayout(pnUser);
     userLayout->setContentsMargins(4, 0, 0, 0);
-
-    lblDatabase = new QLabel(pnUser);
-    lblDatabase->setObjectName(QStringLiteral("lblDatabase"));
-    lblDatabase->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    lblDatabase->setWordWrap(true);
-    userLayout->addWidget(lblDatabase);
 
     grdUserData = new QTableWidget(int(std::size(kUserData)), 2, pnUser);
     grdUserData->setObjectName(QStringLiteral("grdUserData"));
@@ -998,6 +1002,12 @@ void TfrmMain::btnChangePasswordClick()
     dm_.sqlWriting.setParamCheck(true);
     if (!changed)
         return;
+    // A reconnection after a lost connection signs in with the password the server now holds.
+    QStringList params = dm_.DataBase.params();
+    for (QString &line : params)
+        if (line.startsWith(QStringLiteral("password=")))
+            line = QStringLiteral("password=") + password;
+    dm_.DataBase.setParams(params);
     edNewPassword->clear();
     dm_.ShowStatus(QStringLiteral("Пароль успешно изменён!"));
 }

@@ -96,7 +96,7 @@ public:
     int connectStatusIcon() const { return shownTag_; }
 
     QTabWidget *pcMain;
-    // The server and database the accounts are changed on.
+    // Above both pages: the server and database Warden works on.
     QLabel *lblDatabase;
     widgets::TDataGrid *grdUsers;
     QMenu *pmUsers;

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -176,9 +177,14 @@ TEST_F(WardenConfig, TheAdministratorPasswordIsCheckedBeforeAnyStatementIsMade)
     dialogs->clear();
     w.edNewPassword->setMaxLength(32);
     w.edNewPassword->setText(server().password);
+    QStringList stale = dm->DataBase.params();
+    stale.replaceInStrings(QRegularExpression(QStringLiteral("^password=.*")), QStringLiteral("password=old"));
+    dm->DataBase.setParams(stale);
     dialogs->answerMessage(Button::Yes).answerMessage(Button::Yes);
     w.btnChangePasswordClick();
     EXPECT_EQ(w.statusText(), QStringLiteral("Пароль успешно изменён!"));
+    // a reconnection after a lost connection would use the new password
+    EXPECT_EQ(dm->DataBase.param(QStringLiteral("password")), server().password);
     EXPECT_FALSE(dm->trWriting.active());
     EXPECT_TRUE(w.edNewPassword->text().isEmpty());
     EXPECT_NO_THROW(connectTo(path, sysdbaParams()));
