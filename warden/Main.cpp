@@ -73,6 +73,7 @@ TfrmMain::TfrmMain(TDM &dm, QWidget *parent) : QMainWindow(parent), dm_(dm)
     centralLayout->setContentsMargins(0, 2, 0, 0);
     lblDatabase = new QLabel(central);
     lblDatabase->setObjectName(QStringLiteral("lblDatabase"));
+    lblDatabase->setTextFormat(Qt::RichText);
     lblDatabase->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lblDatabase->setWordWrap(true);
     lblDatabase->setContentsMargins(4, 0, 4, 0);
