@@ -18,19 +18,25 @@ void ReadVersionInfo()
         AppVersion = TAppVersoinInfo{};
 }
 
-void LoadConnectParam()
+TConnectParam ReadConnectSettings()
 {
-    ConnectParam = TConnectParam{};
+    TConnectParam p;
     platform::RegistryKey key;
     if (!key.openKeyReadOnly(platform::kConnectKey))
-        return;
+        return p;
     try {
-        ConnectParam.cpHost = key.readString(QStringLiteral("Host"));
-        ConnectParam.cpPort = key.readString(QStringLiteral("Port"));
-        ConnectParam.cpPath = key.readString(QStringLiteral("Path"));
+        p.cpHost = key.readString(QStringLiteral("Host"));
+        p.cpPort = key.readString(QStringLiteral("Port"));
+        p.cpPath = key.readString(QStringLiteral("Path"));
     } catch (const platform::SettingsError &) {
         // A value of another type (written by hand) counts as missing from there on.
     }
+    return p;
+}
+
+void LoadConnectParam()
+{
+    ConnectParam = ReadConnectSettings();
 }
 
 void SaveConnectParam()
@@ -96,11 +102,40 @@ void TDM::ShowStatus(const QString &text, int)
     Q_EMIT statusTextChanged(text);
 }
 
+bool TDM::offerReconnect()
+{
+    if (DataBase.connected())
+        return true;
+    if (!reconnectOffered_ || reconnectDeclined_ || DataBase.databaseName().isEmpty())
+        return false;
+    // One answer serves the rest of the action that met the loss.
+    auto decline = [this] {
+        reconnectDeclined_ = true;
+        QTimer::singleShot(0, this, [this] { reconnectDeclined_ = false; });
+        return false;
+    };
+    if (!widgets::dialogs().question(QStringLiteral("Подключение"),
+                                     QStringLiteral("Соединение с базой данных потеряно.\rПодключиться снова?")))
+        return decline();
+    try {
+        DataBase.connect();
+    } catch (const db::DbError &e) {
+        DataBase.disconnect();
+        widgets::dialogs().error(QStringLiteral("Подключение"),
+                                 QStringLiteral("Не удалось подключиться к серверу\r") + e.message());
+        return decline();
+    }
+    setTag(0);
+    ShowStatus(QStringLiteral("Подключение восстановлено"));
+    return true;
+}
+
 bool TDM::RunConnect(TTransactionType type, TTransactionAction action)
 {
     if (!DataBase.connected()) {
         ShowStatus(QStringLiteral("База данных не подключена!"));
-        return false;
+        if (action != taStart || !offerReconnect())
+            return false;
     }
     int tag = statusTag_;
     bool result = true;
@@ -191,6 +226,7 @@ void TDM::readError(const QString &text)
         // The commit failed: closing the connection gives the transaction up anyway.
     }
     widgets::dialogs().error(QStringLiteral("Ошибка чтения"), text);
+    offerReconnect();
 }
 
 void TDM::writeError(const QString &text, const QString &what)
@@ -201,6 +237,7 @@ void TDM::writeError(const QString &text, const QString &what)
     }
     widgets::dialogs().error(QStringLiteral("Ошибка записи"),
                              what.isEmpty() ? text : text + QStringLiteral("\r") + what);
+    offerReconnect();
 }
 
 void TDM::closeConnection()

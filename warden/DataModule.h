@@ -3,6 +3,7 @@
 #include "database/Database.h"
 #include "database/Query.h"
 #include "database/Transaction.h"
+#include "warden/ConnectParam.h"
 #include "widgets/ListModel.h"
 
 #include <QObject>
@@ -12,15 +13,6 @@
 #include <functional>
 
 namespace velmar::warden {
-
-// The connection settings Warden shares with the client's sign-in; its
-// login is always the server's administrator.
-struct TConnectParam {
-    QString cpHost;
-    QString cpPort;
-    QString cpPath;
-    QString cpLogin = QStringLiteral("SYSDBA");
-};
 
 // The program's version (major.minor.release).
 struct TAppVersoinInfo {
@@ -39,6 +31,8 @@ void ReadVersionInfo();
 // the client's Login there is neither read nor written.
 void LoadConnectParam();
 void SaveConnectParam();
+// What the Connect key names now, ConnectParam left as it is.
+TConnectParam ReadConnectSettings();
 
 enum TTransactionType { ttReading, ttWriting };
 enum TTransactionAction { taStart, taCommit, taRollBack };
@@ -79,6 +73,13 @@ public:
     // Commits reading, rolls back writing and disconnects.
     void closeConnection();
 
+    // While on, a gated operation that finds the connection lost first asks
+    // to connect again (once for everything one action does); a refused or
+    // failed reconnection leaves it refused.
+    void setReconnectOffered(bool on) { reconnectOffered_ = on; }
+    // True when connected, also after a reconnection the administrator agreed to.
+    bool offerReconnect();
+
     db::Database DataBase;
     db::Transaction trReading{DataBase};
     db::Transaction trWriting{DataBase};
@@ -97,6 +98,8 @@ private:
 
     QString statusText_;
     int statusTag_ = 0;
+    bool reconnectOffered_ = false;
+    bool reconnectDeclined_ = false;
 };
 
 } // namespace velmar::warden

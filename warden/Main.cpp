@@ -15,6 +15,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -66,12 +68,23 @@ TfrmMain::TfrmMain(TDM &dm, QWidget *parent) : QMainWindow(parent), dm_(dm)
     setMinimumWidth(800);
     resize(1000, 680);
 
-    pcMain = new QTabWidget(this);
+    auto *central = new QWidget(this);
+    auto *centralLayout = new QVBoxLayout(central);
+    centralLayout->setContentsMargins(0, 2, 0, 0);
+    lblDatabase = new QLabel(central);
+    lblDatabase->setObjectName(QStringLiteral("lblDatabase"));
+    lblDatabase->setTextFormat(Qt::RichText);
+    lblDatabase->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblDatabase->setWordWrap(true);
+    lblDatabase->setContentsMargins(4, 0, 4, 0);
+    centralLayout->addWidget(lblDatabase);
+    pcMain = new QTabWidget(central);
     auto *tsUsers = new QWidget(pcMain);
     auto *tsConfig = new QWidget(pcMain);
     pcMain->addTab(tsUsers, QStringLiteral("Пользователи"));
     pcMain->addTab(tsConfig, QStringLiteral("Конфигурация"));
-    setCentralWidget(pcMain);
+    centralLayout->addWidget(pcMain, 1);
+    setCentralWidget(central);
     buildUserPage(tsUsers);
     buildConfigPage(tsConfig);
 
@@ -446,8 +459,41 @@ QString TfrmMain::statusText() const
 
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
+    if (scriptRunning_) {
+        // The script stops after its current statement and is rolled back there; the window closes then.
+        stopScript_ = true;
+        closeAfterScript_ = true;
+        event->ignore();
+        return;
+    }
+    dm_.setReconnectOffered(false);
     dm_.closeConnection();
     QMainWindow::closeEvent(event);
+}
+
+void TfrmMain::closeOnTermination()
+{
+    if (terminating_)
+        return;
+    terminating_ = true;
+    dm_.setReconnectOffered(false);
+    // Every loop ends with it: the program's own and any open dialog's.
+    QCoreApplication::exit(0);
+    if (splash_)
+        splash_->reject();
+    if (scriptRunning_) {
+        stopScript_ = true;
+        return;
+    }
+    finishTermination();
+}
+
+void TfrmMain::finishTermination()
+{
+    // Reading committed, writing rolled back, disconnected. Warden's settings
+    // (the Connect key) were written at sign-in; nothing else is pending.
+    dm_.closeConnection();
+    hide();
 }
 
 // ---------------------------------------------------------------- start
@@ -457,10 +503,16 @@ bool TfrmMain::FormCreate()
     ReadVersionInfo();
     setWindowTitle(QStringLiteral("Warden [ВЕЛМАР ") + AppVersion.aviFull + QStringLiteral("]"));
     TfrmSplash splash(dm_);
-    if (splash.exec() != QDialog::Accepted || !dm_.DataBase.connected())
+    splash_ = &splash;
+    const int result = splash.exec();
+    splash_ = nullptr;
+    if (terminating_ || result != QDialog::Accepted || !dm_.DataBase.connected()) {
+        dm_.closeConnection();
         return false;
+    }
     startSession();
-    return true;
+    // Ended during the first-run questions: the connection is closed already.
+    return !terminating_;
 }
 
 void TfrmMain::startSession()
@@ -474,6 +526,8 @@ void TfrmMain::startSession()
         }
         layoutBars();
     }
+    dm_.setReconnectOffered(true);
+    showDatabase(ReadConnectSettings());
     tvConfig->setCurrentItem(tvConfig->topLevelItem(0));
     LoadCashdeskList();
     readUserList();
@@ -490,6 +544,37 @@ void TfrmMain::startSession()
         FillInitialData())
         widgets::dialogs().information(QStringLiteral("Первичные данные"),
                                        QStringLiteral("Данные были успешно внесены!"));
+}
+
+void TfrmMain::showDatabase(const TConnectParam &settings)
+{
+    QString text = QStringLiteral("Сервер: ") + serverText(ConnectParam).toHtmlEscaped() +
+                   QStringLiteral("&nbsp;&nbsp;&nbsp;База данных: ") + ConnectParam.cpPath.toHtmlEscaped();
+    if (!sameDatabase(settings, ConnectParam))
+        text += QStringLiteral(" <span style=\"color:#c00000\">(не та, что в настройках подключения: ") +
+                databaseText(settings).toHtmlEscaped() + QStringLiteral(")</span>");
+    lblDatabase->setText(text);
+}
+
+bool TfrmMain::confirmAccountChange(AccountChange change, const QString &login)
+{
+    // Read now: the client's sign-in may have changed the settings meanwhile.
+    const TConnectParam settings = ReadConnectSettings();
+    showDatabase(settings);
+    if (sameDatabase(settings, ConnectParam))
+        return true;
+    const QString verb = change == AccountChange::Create   ? QStringLiteral("создана")
+                         : change == AccountChange::Change ? QStringLiteral("изменена")
+                                                           : QStringLiteral("удалена");
+    const QString text =
+        QStringLiteral("Учётная запись \"") + login + QStringLiteral("\" будет ") + verb +
+        QStringLiteral(" на сервере ") + serverText(ConnectParam) +
+        QStringLiteral(" — одна для всех баз данных этого сервера.\r\rОткрыта база данных:\r") +
+        databaseText(ConnectParam) + QStringLiteral("\rВ настройках подключения указана:\r") +
+        databaseText(settings) + QStringLiteral("\r\rПродолжить?");
+    return widgets::dialogs().messageBox(QStringLiteral("Другая база данных"), text, widgets::Icon::Warning,
+                                         {widgets::Button::Yes, widgets::Button::No},
+                                         widgets::Button::No) == widgets::Button::Yes;
 }
 
 void TfrmMain::readUserList()
@@ -668,6 +753,8 @@ void TfrmMain::btnSaveClick()
         edLogin->setFocus();
         return;
     }
+    if (!confirmAccountChange(act == 0 ? AccountChange::Create : AccountChange::Change, login))
+        return;
     rights_.prepareSave();
     showRights();
 
@@ -721,6 +808,8 @@ void TfrmMain::acDelUserExecute()
         if (!widgets::dialogs().question(QStringLiteral("Удалить пользователя"),
                                          QStringLiteral("Вы действительно хотите удалить\"") + login +
                                              QStringLiteral("\"?")))
+            return;
+        if (!confirmAccountChange(AccountChange::Delete, login))
             return;
         const bool deleted = dm_.gateWrite(
             [&](db::Statement &st) {
@@ -901,6 +990,8 @@ void TfrmMain::btnChangePasswordClick()
                                      QStringLiteral("\""));
         return;
     }
+    if (!confirmAccountChange(AccountChange::Change, QStringLiteral("SYSDBA")))
+        return;
     const bool changed = dm_.gateWrite(
         [&](db::Statement &st) {
             st.setParamCheck(false);
@@ -912,6 +1003,12 @@ void TfrmMain::btnChangePasswordClick()
     dm_.sqlWriting.setParamCheck(true);
     if (!changed)
         return;
+    // A reconnection after a lost connection signs in with the password the server now holds.
+    QStringList params = dm_.DataBase.params();
+    for (QString &line : params)
+        if (line.startsWith(QStringLiteral("password=")))
+            line = QStringLiteral("password=") + password;
+    dm_.DataBase.setParams(params);
     edNewPassword->clear();
     dm_.ShowStatus(QStringLiteral("Пароль успешно изменён!"));
 }
@@ -926,10 +1023,27 @@ void TfrmMain::btnRunScriptClick()
                            "назначением!\rВыполнить запрос?")))
         return;
     ScriptRun run;
+    // Between statements the window is painted and a termination request is
+    // heard; the administrator's input waits until the script has ended.
+    QElapsedTimer shown;
+    shown.start();
+    auto goOn = [&](int done, int total) {
+        if (shown.elapsed() >= 250) {
+            dm_.ShowStatus(QStringLiteral("Выполняется запрос %1 из %2…").arg(done).arg(total));
+            shown.restart();
+        }
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return !stopScript_;
+    };
     try {
         if (!dm_.RunConnect(ttWriting, taStart))
             return;
-        run = runScript(dm_.DataBase, dm_.trWriting, mmScript->toPlainText());
+        scriptRunning_ = true;
+        stopScript_ = false;
+        btnRunScript->setEnabled(false);
+        run = runScript(dm_.DataBase, dm_.trWriting, mmScript->toPlainText(), goOn);
+        scriptRunning_ = false;
+        btnRunScript->setEnabled(true);
         if (run.ok())
             dm_.RunConnect(ttWriting, taCommit);
     } catch (const db::DbError &e) {
@@ -942,7 +1056,12 @@ void TfrmMain::btnRunScriptClick()
         run.failed = int(run.steps.size());
         run.steps.push_back(step);
     }
-    mmResult->setPlainText(widgets::displayText(scriptReport(run)));
+    scriptRunning_ = false;
+    btnRunScript->setEnabled(true);
+    QString report = scriptReport(run);
+    if (run.stopped)
+        report += QStringLiteral("\r\rВыполнение прервано: изменения отменены.");
+    mmResult->setPlainText(widgets::displayText(report));
     if (run.ok()) {
         dm_.ShowStatus(QStringLiteral("Задача успешно выполнена!"));
         return;
@@ -951,6 +1070,19 @@ void TfrmMain::btnRunScriptClick()
     try {
         dm_.RunConnect(ttWriting, taRollBack);
     } catch (const db::DbError &) {
+    }
+    if (terminating_) {
+        finishTermination();
+        return;
+    }
+    if (closeAfterScript_) {
+        closeAfterScript_ = false;
+        close();
+        return;
+    }
+    if (run.stopped) {
+        dm_.ShowStatus(QStringLiteral("Выполнение прервано: изменения отменены."));
+        return;
     }
     const ScriptStep &failed = run.steps[size_t(run.failed)];
     widgets::dialogs().error(QStringLiteral("Ошибка записи (строка ") + QString::number(failed.line) +
@@ -962,6 +1094,7 @@ void TfrmMain::btnRunScriptClick()
         c.setPosition(int(failed.offset + failed.length), QTextCursor::KeepAnchor);
         mmScript->setTextCursor(c);
     }
+    dm_.offerReconnect();
 }
 
 bool TfrmMain::openScript(const QString &fileName)

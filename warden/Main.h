@@ -45,6 +45,9 @@ public:
     bool FormCreate();
     // What follows a successful sign-in: cash-desk list, user list, first-run notices.
     void startSession();
+    // SIGTERM or SIGINT: an open write is rolled back, never committed, and
+    // the program's event loop ends with status 0, from whatever it was doing.
+    void closeOnTermination();
 
     // ---- users (the page "Пользователи") ----
     void LoadUserParams(int userId);
@@ -93,6 +96,8 @@ public:
     int connectStatusIcon() const { return shownTag_; }
 
     QTabWidget *pcMain;
+    // Above both pages: the server and database Warden works on.
+    QLabel *lblDatabase;
     widgets::TDataGrid *grdUsers;
     QMenu *pmUsers;
     QAction *miNewUser;
@@ -146,6 +151,13 @@ private:
     void showConnectStatus(int tag);
     // A balloon at the box, the focus to it.
     void requireField(QWidget *field, const QString &text);
+    enum class AccountChange { Create, Change, Delete };
+    // Accounts are the server's, shared by all its databases: on a database
+    // other than the one the connection settings name, asked first.
+    bool confirmAccountChange(AccountChange change, const QString &login);
+    void showDatabase(const TConnectParam &settings);
+    // Ends the program's work after a termination request (see closeOnTermination).
+    void finishTermination();
     // The inputs of PUSERS_EDITUSER the save and delete forms share, from the page.
     void bindUserCard(db::Statement &st, int act, int id, const QString &login, const QString &password);
     // The cash desk's name (trimmed, not empty) and comment, or nothing.
@@ -159,6 +171,12 @@ private:
     std::map<QString, QCheckBox *> checks_;
     int shownTag_ = -1;
     bool loadingUser_ = false;
+    TfrmSplash *splash_ = nullptr;
+    bool terminating_ = false;
+    // A script runs with the event loop turning between its statements.
+    bool scriptRunning_ = false;
+    bool stopScript_ = false;
+    bool closeAfterScript_ = false;
 };
 
 } // namespace velmar::warden

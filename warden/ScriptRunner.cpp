@@ -1,6 +1,7 @@
 #include "warden/ScriptRunner.h"
 
 #include "database/Query.h"
+#include "database/Transaction.h"
 #include "store/tool/ScriptSplitter.h"
 
 #include <QRegularExpression>
@@ -51,7 +52,7 @@ QString describe(db::Query &q)
 
 } // namespace
 
-ScriptRun runScript(db::Database &database, db::Transaction &tr, const QString &script)
+ScriptRun runScript(db::Database &database, db::Transaction &tr, const QString &script, const ScriptGoOn &goOn)
 {
     ScriptRun run;
     std::vector<storedb::ScriptStatement> statements;
@@ -67,7 +68,17 @@ ScriptRun runScript(db::Database &database, db::Transaction &tr, const QString &
         return run;
     }
 
-    for (const storedb::ScriptStatement &st : statements) {
+    const int total = int(statements.size());
+    auto goingOn = [&](int done) {
+        if (!goOn || goOn(done, total))
+            return true;
+        run.stopped = true;
+        return false;
+    };
+    for (int i = 0; i < total; ++i) {
+        if (!goingOn(i))
+            return run;
+        const storedb::ScriptStatement &st = statements[size_t(i)];
         ScriptStep step;
         step.line = st.line;
         step.offset = st.offset;
@@ -97,6 +108,8 @@ ScriptRun runScript(db::Database &database, db::Transaction &tr, const QString &
             q.setSql(st.text);
             q.execute();
             step.result = describe(q);
+            // A long statement is work, not idleness: the idle timer must not end the transaction.
+            tr.touch();
         } catch (const db::DbError &e) {
             step.outcome = ScriptStep::Outcome::Failed;
             step.result = e.message();
@@ -106,6 +119,7 @@ ScriptRun runScript(db::Database &database, db::Transaction &tr, const QString &
         }
         run.steps.push_back(step);
     }
+    goingOn(total);
     return run;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace velmar::db {
@@ -24,8 +25,13 @@ struct ScriptStep {
 struct ScriptRun {
     std::vector<ScriptStep> steps; // in script order, up to the failing one
     int failed = -1;               // index of the failing step, -1 when all ran
-    bool ok() const { return failed < 0; }
+    bool stopped = false;          // the caller stopped it between statements
+    bool ok() const { return failed < 0 && !stopped; }
 };
+
+// Asked before each statement and once after the last, with the statements
+// done and their number: false stops the run there, nothing more is sent.
+using ScriptGoOn = std::function<bool(int done, int total)>;
 
 // Splits the script at its terminators (";" until "SET TERM" changes it;
 // terminators in strings, quoted names and comments do not count; a last
@@ -35,7 +41,8 @@ struct ScriptRun {
 // named by the splitter before anything runs. "COMMIT" is skipped: the whole
 // script is one transaction; "ROLLBACK", "SET TRANSACTION" and "COMMIT
 // RETAINING" fail the script where they stand.
-ScriptRun runScript(db::Database &database, db::Transaction &tr, const QString &script);
+ScriptRun runScript(db::Database &database, db::Transaction &tr, const QString &script,
+                    const ScriptGoOn &goOn = {});
 
 // "Строка 3: <statement>\r<result>" for each step, for the results pane.
 QString scriptReport(const ScriptRun &run);

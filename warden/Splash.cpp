@@ -202,12 +202,31 @@ void TfrmSplash::imgStartButtonClick()
         return;
     }
     LoginFailCount = 0;
-    try {
-        SaveConnectParam();
-    } catch (const platform::SettingsError &) {
-        // The connection works; only the next start has to be told again.
+    if (settingsFollow()) {
+        try {
+            SaveConnectParam();
+        } catch (const platform::SettingsError &) {
+            // The connection works; only the next start has to be told again.
+        }
     }
     accept();
+}
+
+bool TfrmSplash::settingsFollow()
+{
+    // The settings are the client's too: a look at another database (a
+    // restored copy) must not move the shop's tills to it unasked.
+    const TConnectParam stored = ReadConnectSettings();
+    if (stored.cpPath.trimmed().isEmpty() || sameDatabase(stored, ConnectParam))
+        return true;
+    return widgets::dialogs().messageBox(
+               kCaption,
+               QStringLiteral("Открыта база данных:\r") + databaseText(ConnectParam) +
+                   QStringLiteral("\rВ настройках подключения указана:\r") + databaseText(stored) +
+                   QStringLiteral("\r\rЗаписать открытую базу в настройки подключения?\rЕё будет открывать "
+                                  "и программа ВЕЛМАР на этом компьютере."),
+               widgets::Icon::Question, {widgets::Button::Yes, widgets::Button::No},
+               widgets::Button::No) == widgets::Button::Yes;
 }
 
 } // namespace velmar::warden

@@ -61,6 +61,9 @@ protected:
 
 private:
     bool handleKey(QKeyEvent *event);
+    // Whether the database just opened goes into the connection settings:
+    // yes when they name it or nothing; asked when they name another.
+    bool settingsFollow();
 
     TDM &dm_;
     std::int8_t LoginFailCount = 0;

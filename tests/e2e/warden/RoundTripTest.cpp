@@ -25,6 +25,8 @@ protected:
         registerTestChildren();
         storeConnection();
         dm = std::make_unique<warden::TDM>();
+        // Warden signed in to the database the shared settings name.
+        warden::ConnectParam = {server().host(), QString::number(server().port), path};
         dm->DataBase.setDatabaseName(server().databaseName(path));
         dm->DataBase.setParams({QStringLiteral("user_name=SYSDBA"), QStringLiteral("lc_ctype=WIN1251"),
                                 QStringLiteral("password=") + server().password});

@@ -5,8 +5,10 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace velmar;
 using namespace velmar::test;
@@ -175,9 +177,14 @@ TEST_F(WardenConfig, TheAdministratorPasswordIsCheckedBeforeAnyStatementIsMade)
     dialogs->clear();
     w.edNewPassword->setMaxLength(32);
     w.edNewPassword->setText(server().password);
+    QStringList stale = dm->DataBase.params();
+    stale.replaceInStrings(QRegularExpression(QStringLiteral("^password=.*")), QStringLiteral("password=old"));
+    dm->DataBase.setParams(stale);
     dialogs->answerMessage(Button::Yes).answerMessage(Button::Yes);
     w.btnChangePasswordClick();
     EXPECT_EQ(w.statusText(), QStringLiteral("Пароль успешно изменён!"));
+    // a reconnection after a lost connection would use the new password
+    EXPECT_EQ(dm->DataBase.param(QStringLiteral("password")), server().password);
     EXPECT_FALSE(dm->trWriting.active());
     EXPECT_TRUE(w.edNewPassword->text().isEmpty());
     EXPECT_NO_THROW(connectTo(path, sysdbaParams()));
@@ -247,4 +254,38 @@ TEST_F(WardenConfig, AScriptRunsInOneTransactionAndAFailingStatementRollsItAllBa
     w.mmScript->clear();
     ASSERT_TRUE(w.openScript(file));
     EXPECT_EQ(w.mmScript->toPlainText(), good);
+}
+
+TEST_F(WardenConfig, ClosingTheWindowDuringALongScriptStopsItThereAndRollsItBack)
+{
+    seedUser(QStringLiteral("WC_SEED6"));
+    warden::TfrmMain &w = open();
+    w.show();
+    w.selectConfigPage(2);
+    QString script;
+    for (int i = 0; i < 2000; ++i)
+        script += QStringLiteral("insert into TCASHDESK (FCASHDESKNAME) values ('long %1');\n").arg(i);
+    w.mmScript->setPlainText(script);
+
+    // The window is closed once some statements have run (a zero timer fires once each time the
+    // script lets the event loop turn, which it does between statements).
+    int turns = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (++turns == 20)
+            w.close();
+    });
+    closer.start(0);
+    dialogs->answerMessage(Button::Yes);
+    w.btnRunScriptClick();
+    closer.stop();
+
+    EXPECT_EQ(turns, 20);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(dm->DataBase.connected());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TCASHDESK")), 0);
+    const QString result = w.mmResult->toPlainText();
+    EXPECT_TRUE(result.contains(QStringLiteral("Строка 19: insert")) && !result.contains(QStringLiteral("Строка 25:")))
+        << result.left(200).toStdString();
+    EXPECT_TRUE(result.endsWith(QStringLiteral("Выполнение прервано: изменения отменены.")));
 }

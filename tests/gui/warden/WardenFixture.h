@@ -27,6 +27,7 @@ protected:
         scope = std::make_unique<widgets::ScopedDialogs>(std::unique_ptr<widgets::Dialogs>(dialogs));
         path = freshStoreDatabase();
         dm = std::make_unique<warden::TDM>();
+        writeSettings(path);
     }
     void TearDown() override
     {
@@ -37,9 +38,19 @@ protected:
         scope.reset();
     }
 
+    // The connection settings the client and Warden share, naming `database` on the private server.
+    static void writeSettings(const QString &database)
+    {
+        platform::RegistryKey key;
+        ASSERT_TRUE(key.openKey(platform::kConnectKey, true));
+        key.writeString(QStringLiteral("Host"), server().host());
+        key.writeString(QStringLiteral("Port"), QString::number(server().port));
+        key.writeString(QStringLiteral("Path"), database);
+    }
     // The data module connected as Warden's sign-in connects it.
     void connectAdmin()
     {
+        warden::ConnectParam = {server().host(), QString::number(server().port), path};
         dm->DataBase.setDatabaseName(server().databaseName(path));
         dm->DataBase.setParams({QStringLiteral("user_name=SYSDBA"), QStringLiteral("lc_ctype=WIN1251"),
                                 QStringLiteral("password=") + server().password});
