@@ -146,17 +146,18 @@ TEST_F(ZiduvodevWindow, TimerStartsADueOperationOncePerMinute)
     w->tmrScheduleTimer(due.addSecs(60));
     EXPECT_EQ(balloons, QStringList{"Плановое обслуживание: Проверка наличия обновлений"});
 
-    // A backup waiting for an answer: neither the next tick nor the button starts it again.
+    // A backup started by hand waits for an answer: neither its due minute nor
+    // the button starts it again meanwhile.
     balloons.clear();
     w->context().params.OperationParams[opBackup] = {true, inDaily, -1, fractionOfDay(11, 0)};
     w->context().params.BackupParam.BackupPath = folder.filePath("missing");
     const QDateTime eleven(QDate(2026, 12, 16), QTime(11, 0, 5));
     w->lstOperations->setCurrentRow(opBackup);
     dialogs->answerMessage(Button::No).then([&] {
-        w->tmrScheduleTimer(eleven.addDays(1)); // a new due minute, but it still runs
+        w->tmrScheduleTimer(eleven);
         w->btnRun->click();
     });
-    w->tmrScheduleTimer(eleven);
+    w->btnRun->click();
     EXPECT_EQ(balloons, QStringList{"Плановое обслуживание: Резервное копирование БД"});
     EXPECT_EQ(dialogs->calls().size(), 1u);
 
@@ -257,4 +258,20 @@ TEST_F(ZiduvodevWindow, BackupOnDemandIsVerifiedAndShown)
     EXPECT_TRUE(balloons[1].startsWith("Резервное копирование: Резервная копия была успешно создана!")) << balloons[1].toStdString();
     EXPECT_EQ(w->lblVerified->text(), "Проверенная копия: " + p.LastVerified.toString("dd.MM.yyyy hh:mm"));
     EXPECT_EQ(QDir(folder.path()).entryList({"Backup_*"}), QStringList{QFileInfo(backupFileName(folder.path(), QDate::currentDate())).fileName()});
+}
+
+TEST_F(ZiduvodevWindow, ScheduledRunsNeverAsk)
+{
+    auto w = start();
+    w->context().params.OperationParams[opCheckUpdate].On = false;
+    w->context().params.OperationParams[opBackup] = {true, inDaily, -1, fractionOfDay(11, 0)};
+    w->context().params.BackupParam.BackupPath = folder.filePath("missing");
+    const QDateTime eleven(QDate(2026, 12, 16), QTime(11, 0, 5));
+    // No answers are scripted: a question would fail the test.
+    w->tmrScheduleTimer(eleven);
+    w->tmrScheduleTimer(eleven.addDays(1));
+    EXPECT_TRUE(dialogs->calls().empty());
+    // The safe answer: a missing folder is not made (it may be a disk not mounted).
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("missing")));
+    EXPECT_EQ(balloons.count("Плановое обслуживание: Резервное копирование БД"), 2);
 }
