@@ -81,7 +81,8 @@ int runCommand(const QStringList &arguments, const QString &programFolder, platf
     const TOutcome outcome = runOperation(ctx, op);
     printLine(stdout, actionCaption(op) + QStringLiteral(": ") + eventOf(outcome) +
                           (outcome.text.isEmpty() ? QString() : QStringLiteral(" — ") + outcome.text));
-    return outcome.ok() ? 0 : 1;
+    // Stopped by a termination signal it has still ended in order.
+    return outcome.ok() || outcome.kind == TOutcome::Cancelled ? 0 : 1;
 }
 
 namespace {

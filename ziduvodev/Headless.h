@@ -15,7 +15,8 @@ TMode modeOf(const QStringList &arguments);
 
 // `--run backup|restore FILE|pricelist|update`: one operation, unattended,
 // with the tray's settings and credential file. Prints one result line and
-// gives 0 on success, 1 on failure or when stopped, 2 for a wrong command line.
+// gives 0 on success (and when a termination signal stopped it in order), 1 on
+// failure, 2 for a wrong command line.
 int runCommand(const QStringList &arguments, const QString &programFolder, platform::TerminationSignals &termination);
 
 // `--service`: the scheduler without tray or window; messages go to the
