@@ -285,7 +285,7 @@ void TfrmMain::btnSettingsClick()
         break;
     case opPriceList: {
         TFTPParam f = p.FTPParam;
-        if (TfrmPriceList::Modal(f.fpHost, f.fpDir, f.fpLogin, f.fpPass, this) == QDialog::Accepted)
+        if (TfrmPriceList::Modal(f.fpHost, f.fpDir, f.fpLogin, f.fpPass, f.fpTls, this) == QDialog::Accepted)
             p.FTPParam = f;
         break;
     }

@@ -139,31 +139,42 @@ TEST_F(ZiduvodevProgram, RunBackupAndRestoreFromTheCommandLine)
     EXPECT_EQ(run({"restore"}, QString()).first, 2);
 }
 
-TEST_F(ZiduvodevProgram, ASigtermWhileIdleEndsItWithStatus0AndKeepsTheSettings)
+TEST_F(ZiduvodevProgram, ASigtermWhileIdleEndsItWithStatus0)
 {
-    QProcess tray;
-    start(tray, {}, test::server().password);
-    // It takes its lock after its signal handlers are in.
-    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", dir.filePath("run").toLocal8Bit());
-    platform::SingleInstance probe("{VELMAR-Ziduvodev-maintenance}");
-    const bool running = QTest::qWaitFor(
-        [&] {
-            if (!probe.tryAcquire())
-                return true;
-            probe.release();
-            return false;
-        },
-        20000);
-    qputenv("XDG_RUNTIME_DIR", savedRuntime);
-    ASSERT_TRUE(running);
-    QTest::qWait(300);
+    struct Case {
+        const char *name;
+        QStringList arguments;
+        QString lock;
+    } const cases[] = {
+        {"tray", {}, "{VELMAR-Ziduvodev-maintenance}"},
+        {"service", {"--service"}, "{VELMAR-Ziduvodev-service}"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess p;
+        start(p, c.arguments, test::server().password);
+        // It takes its lock after its signal handlers are in.
+        const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", dir.filePath("run").toLocal8Bit());
+        platform::SingleInstance probe(c.lock);
+        const bool running = QTest::qWaitFor(
+            [&] {
+                if (!probe.tryAcquire())
+                    return true;
+                probe.release();
+                return false;
+            },
+            20000);
+        qputenv("XDG_RUNTIME_DIR", savedRuntime);
+        ASSERT_TRUE(running);
+        QTest::qWait(300);
 
-    tray.terminate();
-    ASSERT_TRUE(tray.waitForFinished(10000));
-    EXPECT_EQ(tray.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(tray.exitCode(), 0);
-    // The settings were saved on the way out.
+        p.terminate();
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+    }
+    // The tray program saved its settings on the way out.
     EXPECT_TRUE(readAll(settingsFile()).contains("BackupInterval=")) << readAll(settingsFile()).constData();
 }
 
