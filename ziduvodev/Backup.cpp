@@ -368,8 +368,8 @@ void removeScratchLeftovers(const TZidParams &params)
     const QDir folder(scratchFolder(params));
     for (const QString &name : folder.entryList({kScratchPrefix + QStringLiteral("*")}, QDir::Files)) {
         const qint64 owner = scratchOwner(name);
-        if (owner > 0 && !processRuns(owner))
-            dropDatabaseFile(params.ConnectParam, folder.filePath(name));
+        if (owner > 0 && !processRuns(owner) && dropDatabaseFile(params.ConnectParam, folder.filePath(name)))
+            QFile::remove(folder.filePath(name));
     }
 }
 
@@ -386,8 +386,9 @@ std::optional<QString> verifyBackup(TZidContext &ctx, const QString &backupFile,
         bool made = false;
         ~DropScratch()
         {
-            if (made)
-                dropDatabaseFile(cp, path);
+            // A file the server cannot open as a database goes the plain way.
+            if (made && dropDatabaseFile(cp, path))
+                QFile::remove(path);
         }
     } dropScratch{cp, scratch};
 

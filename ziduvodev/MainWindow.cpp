@@ -207,6 +207,9 @@ void TfrmMain::RunOperation(int operation, bool scheduled)
     const bool wasUnattended = std::exchange(ctx_.unattended, scheduled);
     const TOutcome outcome = runOperation(ctx_, operation, prepare_);
     ctx_.unattended = wasUnattended;
+    // Nobody was asked: a failure is at least announced.
+    if (scheduled && outcome.kind == TOutcome::Failed)
+        ctx_.balloon(actionCaption(operation), outcome.text, widgets::Icon::Error);
     scheduler_.finished(operation);
     --running_;
     reloadLog();

@@ -1,5 +1,6 @@
 // The maintenance program itself, as a desktop, a shell or systemd starts it.
 #include "platform/SingleInstance.h"
+#include "store/server/PrivateServer.h"
 #include "tests/support/StoreDatabase.h"
 #include "tests/support/TestServer.h"
 
@@ -8,9 +9,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace velmar;
 
@@ -205,4 +208,103 @@ TEST_F(ZiduvodevProgram, ASigtermDuringABackupStopsItCleanly)
         EXPECT_TRUE(log.contains("\tпрервано\tполучен сигнал завершения (SIGTERM)")) << log.toStdString();
         EXPECT_EQ(unitRows(), 3);
     }
+}
+
+namespace {
+
+// Runs a command as another account (root only).
+QStringList asUser(int uid, const QStringList &command)
+{
+    return QStringList{QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(uid), "--clear-groups"} +
+           command;
+}
+
+bool listening(int port)
+{
+    QTcpSocket s;
+    s.connectToHost("127.0.0.1", quint16(port));
+    return s.waitForConnected(200);
+}
+
+} // namespace
+
+// The usual Debian set-up: the server under an account of its own owns the
+// database folder, and Ziduvodev, under another, cannot remove files there.
+TEST(ZiduvodevBesideAServerOfItsOwn, NoScratchDatabaseIsLeft)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "only root can run the server and the program under other accounts";
+    constexpr int kServerUid = 65534, kProgramUid = 1; // nobody, daemon
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                          QFileDevice::ReadOther | QFileDevice::ExeOther);
+    const QString root = dir.filePath("server"), data = dir.filePath("data"), zid = dir.filePath("zid");
+    const fbserver::ServerInfo server = fbserver::start({root, 0, QString()});
+    fbserver::stop(root);
+    for (const char *sub : {"data", "zid/program", "zid/config/VELMAR", "zid/run", "zid/backups"})
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(sub)));
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("VELMAR_BINARY_DIR") + "/ziduvodev/ziduvodev", zid + "/program/ziduvodev"));
+    QFile::setPermissions(zid + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_EQ(QProcess::execute("chown", {"-R", "65534:65534", root, data}), 0);
+    ASSERT_EQ(QProcess::execute("chown", {"-R", "1:1", zid}), 0);
+
+    QProcess firebird;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("FIREBIRD", root);
+    env.insert("FIREBIRD_LOCK", root + "/lock");
+    env.insert("FIREBIRD_TMP", root + "/tmp");
+    firebird.setProcessEnvironment(env);
+    firebird.setWorkingDirectory(root);
+    firebird.setStandardOutputFile(QProcess::nullDevice());
+    firebird.setStandardErrorFile(QProcess::nullDevice());
+    firebird.start("setpriv", asUser(kServerUid, {"/usr/sbin/firebird"}));
+    ASSERT_TRUE(firebird.waitForStarted());
+    struct Stop {
+        QProcess &p;
+        ~Stop()
+        {
+            p.terminate();
+            if (!p.waitForFinished(5000))
+                p.kill();
+            p.waitForFinished(5000);
+        }
+    } stop{firebird};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listening(server.port); }, 20000));
+
+    const QString store = data + "/store.fdb";
+    {
+        db::Database db;
+        db.setDatabaseName(server.databaseName(store));
+        db.setParams({"user_name=SYSDBA", "password=" + server.password, "lc_ctype=WIN1251", "set_db_charset=WIN1251"});
+        db.create();
+        test::execute(db, "CREATE TABLE GOODS (ID INTEGER)");
+        test::execute(db, "INSERT INTO GOODS VALUES (1)");
+    }
+    {
+        QFile f(zid + "/config/VELMAR/registry.ini");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[Software\\VELMAR\\VELMARv2\\Connect]\nPath=sz:%1\nPort=sz:%2\n"
+                               "[Software\\VELMAR\\VELMARv2\\Ziduvodev]\nBackupPath=sz:%3\nVerifyPath=sz:%4\n")
+                    .arg(store)
+                    .arg(server.port)
+                    .arg(zid + "/backups", data)
+                    .toUtf8());
+    }
+    ASSERT_EQ(QProcess::execute("chown", {"-R", "1:1", zid}), 0);
+
+    QProcess program;
+    QProcessEnvironment penv = QProcessEnvironment::systemEnvironment();
+    penv.insert("QT_QPA_PLATFORM", "offscreen");
+    penv.insert("XDG_CONFIG_HOME", zid + "/config");
+    penv.insert("XDG_RUNTIME_DIR", zid + "/run");
+    penv.insert("HOME", zid);
+    penv.insert("ISC_PASSWORD", server.password);
+    program.setProcessEnvironment(penv);
+    program.start("setpriv", asUser(kProgramUid, {zid + "/program/ziduvodev", "--run", "backup"}));
+    ASSERT_TRUE(program.waitForFinished(180000));
+    const QString said = QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
+    EXPECT_EQ(program.exitCode(), 0) << said.toStdString();
+    EXPECT_EQ(QDir(data).entryList(QDir::Files), QStringList{"store.fdb"}) << said.toStdString();
+    EXPECT_EQ(QDir(zid + "/backups").entryList({"*.fbk"}).size(), 1) << said.toStdString();
 }
