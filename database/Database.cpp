@@ -328,7 +328,7 @@ void DatabasePrivate::markLost()
         q, [target = q] { Q_EMIT target->connectionLost(); }, Qt::QueuedConnection);
 }
 
-void DatabasePrivate::release(bool graceful)
+void DatabasePrivate::release(bool graceful, bool keepAttachment)
 {
     for (QueryPrivate *qp : queries) {
         qp->closeCursor(graceful);
@@ -351,7 +351,7 @@ void DatabasePrivate::release(bool graceful)
             freeStatement(ps.get(), graceful);
     cache.clear();
     cachedCount = 0;
-    if (att) {
+    if (att && !keepAttachment) {
         if (graceful) {
             try {
                 att->detach(&status);
@@ -549,6 +549,17 @@ void Database::create()
 void Database::connect()
 {
     d_->attach(false);
+}
+void Database::dropDatabase()
+{
+    d_->attach(false);
+    d_->release(true, true);
+    try {
+        d_->att->dropDatabase(&d_->status);
+        d_->att = nullptr; // released by a successful drop
+    } catch (const fb::FbException &e) {
+        d_->raise(e);
+    }
 }
 void Database::disconnect()
 {

@@ -43,6 +43,9 @@ public:
     // ignored by connect()).
     void create();
     void connect();    // throws DbError; does nothing when connected
+    // Connects when needed and drops the database file through the server, which
+    // refuses while another connection is attached (DbError; still connected then).
+    void dropDatabase();
     void disconnect(); // rolls back open transactions, frees statements; never throws
     bool connected() const;
     // Asks the server; false (and the connection is given up) when it is gone.

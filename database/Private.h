@@ -109,7 +109,7 @@ struct DatabasePrivate {
     [[noreturn]] void raise(const fb::FbException &e);
     QString formatStatus(fb::IStatus *st);
     void markLost();
-    void release(bool graceful); // everything attached to the connection
+    void release(bool graceful, bool keepAttachment = false); // everything attached to the connection
 
     PreparedStatement *acquire(const ParsedSql &parsed, fb::ITransaction *tra);
     void giveBack(PreparedStatement *ps);

@@ -4,6 +4,7 @@
 #include "ziduvodev/Schedule.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -282,6 +283,8 @@ TfrmPriceList::TfrmPriceList(QWidget *parent) : QDialog(parent)
     form->addRow(QStringLiteral("Каталог: (пример: http/)"), edDir);
     form->addRow(QStringLiteral("Логин:"), edLogin);
     form->addRow(QStringLiteral("Пароль:"), edPass);
+    chkTls = new QCheckBox(QStringLiteral("Защищённое соединение (FTPS, явный TLS)"), this);
+    form->addRow(chkTls);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(okCancel(this, btnOK, btnCancel));
@@ -297,7 +300,14 @@ void TfrmPriceList::btnOKClick()
 
 int TfrmPriceList::Modal(QString &MyHost, QString &MyDir, QString &MyLogin, QString &MyPass, QWidget *parent)
 {
+    bool tls = false;
+    return Modal(MyHost, MyDir, MyLogin, MyPass, tls, parent);
+}
+
+int TfrmPriceList::Modal(QString &MyHost, QString &MyDir, QString &MyLogin, QString &MyPass, bool &MyTls, QWidget *parent)
+{
     TfrmPriceList dialog(parent);
+    dialog.chkTls->setChecked(MyTls);
     dialog.edHost->setText(MyHost);
     dialog.edDir->setText(MyDir);
     dialog.edLogin->setText(MyLogin);
@@ -308,6 +318,7 @@ int TfrmPriceList::Modal(QString &MyHost, QString &MyDir, QString &MyLogin, QStr
         MyDir = dialog.edDir->text().trimmed();
         MyLogin = dialog.edLogin->text().trimmed();
         MyPass = dialog.edPass->text().trimmed();
+        MyTls = dialog.chkTls->isChecked();
     }
     return result;
 }

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -85,11 +86,15 @@ class TfrmPriceList : public QDialog {
 public:
     explicit TfrmPriceList(QWidget *parent = nullptr);
     static int Modal(QString &MyHost, QString &MyDir, QString &MyLogin, QString &MyPass, QWidget *parent = nullptr);
+    // The same with the FTPS switch.
+    static int Modal(QString &MyHost, QString &MyDir, QString &MyLogin, QString &MyPass, bool &MyTls,
+                     QWidget *parent = nullptr);
 
     QLineEdit *edHost;
     QLineEdit *edDir;
     QLineEdit *edLogin;
     QLineEdit *edPass;
+    QCheckBox *chkTls;
     QPushButton *btnOK;
     QPushButton *btnCancel;
 

@@ -7,10 +7,13 @@
 #include "ziduvodev/Backup.h"
 #include "ziduvodev/Credentials.h"
 #include "ziduvodev/Dialogs.h"
+#include "ziduvodev/Operations.h"
 #include "ziduvodev/Update.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -20,6 +23,7 @@
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
+#include <cstdlib>
 
 namespace velmar::ziduvodev {
 
@@ -43,13 +47,6 @@ QSystemTrayIcon::MessageIcon trayIconOf(widgets::Icon icon)
 }
 
 } // namespace
-
-QString TfrmMain::actionCaption(int operation)
-{
-    static const char *const captions[] = {"Резервное копирование БД", "Создание прайс-листа для сайта",
-                                           "Проверка наличия обновлений", "Восстановить БД из рез. копии"};
-    return QString::fromUtf8(captions[operation]);
-}
 
 TfrmMain::TfrmMain(const QString &programFolder, QWidget *parent) : QWidget(parent)
 {
@@ -81,6 +78,13 @@ TfrmMain::TfrmMain(const QString &programFolder, QWidget *parent) : QWidget(pare
     btnConnect->setToolTip(QStringLiteral("Подключение к БД"));
     btnOK = new QPushButton(QStringLiteral("ОК"), this);
     lblVerified = new QLabel(this);
+    lstLog = new QListWidget(this);
+    lstLog->setObjectName(QStringLiteral("lstLog"));
+    lstLog->setMinimumHeight(120);
+    lblFailure = new QLabel(this);
+    lblFailure->setStyleSheet(QStringLiteral("color: red"));
+    lblFailure->setWordWrap(true);
+    btnSeen = new QPushButton(QStringLiteral("Просмотрено"), this);
 
     auto *buttons = new QVBoxLayout;
     buttons->addWidget(btnRun);
@@ -94,11 +98,17 @@ TfrmMain::TfrmMain(const QString &programFolder, QWidget *parent) : QWidget(pare
     bottom->addWidget(btnConnect);
     bottom->addWidget(lblVerified, 1);
     bottom->addWidget(btnOK);
+    auto *failure = new QHBoxLayout;
+    failure->addWidget(lblFailure, 1);
+    failure->addWidget(btnSeen);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(label);
     layout->addLayout(middle);
     layout->addLayout(bottom);
-    setFixedSize(std::max(339, sizeHint().width()), std::max(210, sizeHint().height()));
+    layout->addWidget(new QLabel(QStringLiteral("Журнал операций:"), this));
+    layout->addWidget(lstLog, 1);
+    layout->addLayout(failure);
+    setMinimumSize(std::max(339, sizeHint().width()), std::max(210, sizeHint().height()));
 
     connect(lstOperations, &QListWidget::currentRowChanged, this, [this] { UpdateButtons(); });
     connect(btnRun, &QPushButton::clicked, this, [this] { RunOperation(selected()); });
@@ -106,6 +116,7 @@ TfrmMain::TfrmMain(const QString &programFolder, QWidget *parent) : QWidget(pare
     connect(btnSettings, &QPushButton::clicked, this, &TfrmMain::btnSettingsClick);
     connect(btnConnect, &QPushButton::clicked, this, &TfrmMain::btnConnectClick);
     connect(btnOK, &QPushButton::clicked, this, &TfrmMain::btnOKClick);
+    connect(btnSeen, &QPushButton::clicked, this, &TfrmMain::btnSeenClick);
 
     pmTray = new QMenu(this);
     QAction *miExit = pmTray->addAction(QStringLiteral("Выход"));
@@ -125,22 +136,8 @@ TfrmMain::TfrmMain(const QString &programFolder, QWidget *parent) : QWidget(pare
                 [this](const QPoint &at) { pmTray->popup(mapToGlobal(at)); });
     }
 
-    ctx_.programFolder = programFolder;
-    ctx_.params = defaultParams([] { return int(QRandomGenerator::global()->bounded(30)); });
-    readParams(ctx_.params);
-    const TCredentials secrets = LoadCredentials(programFolder);
-    ctx_.params.ConnectParam.cpPass = secrets.cpPass;
-    // Firebird's own convention for a password given to its tools; kept in
-    // the credential file once "ОК" saves it.
-    if (secrets.cpPass.isEmpty())
-        ctx_.params.ConnectParam.cpPass = qEnvironmentVariable("ISC_PASSWORD");
-    ctx_.params.FTPParam.fpLogin = secrets.fpLogin;
-    ctx_.params.FTPParam.fpPass = secrets.fpPass;
+    ctx_ = loadContext(programFolder);
     ctx_.balloon = [this](const QString &title, const QString &text, widgets::Icon icon) { showBalloon(title, text, icon); };
-    ctx_.netConnect = [] { return platform::netConnect(); };
-    ctx_.reveal = [](const QString &file) { return platform::revealFile(file); };
-    ctx_.startInstaller = startInstallerProcess;
-    ctx_.updatePublicKey = builtInUpdateKey();
     ctx_.verified = [this](const QDateTime &) { showVerified(); };
 
     for (int op = opBackup; op <= opCheckUpdate; ++op)
@@ -152,6 +149,15 @@ TfrmMain::TfrmMain(const QString &programFolder, QWidget *parent) : QWidget(pare
     tmrSchedule.setInterval(kTimerMs);
     connect(&tmrSchedule, &QTimer::timeout, this, [this] { tmrScheduleTimer(QDateTime::currentDateTime()); });
     tmrSchedule.start();
+
+    // Other copies of the program (the service, a command line run) write to the log too.
+    reloadLog();
+    tmrLog.setInterval(5000);
+    connect(&tmrLog, &QTimer::timeout, this, [this] {
+        if (QFileInfo(operationLogPath()).lastModified() != logStamp_)
+            reloadLog();
+    });
+    tmrLog.start();
 }
 
 TfrmMain::~TfrmMain() = default;
@@ -187,43 +193,70 @@ void TfrmMain::showVerified()
                                         : QStringLiteral("Проверенных копий нет");
     lblVerified->setText(text);
     if (trayIcon)
-        trayIcon->setToolTip(kProgramTitle + u'\n' + text);
+        trayIcon->setToolTip(kProgramTitle + u'\n' + text +
+                             (lblFailure && !lblFailure->text().isEmpty() ? QStringLiteral("\nЕсть непросмотренная ошибка") : QString()));
 }
 
-void TfrmMain::RunOperation(int operation)
+void TfrmMain::RunOperation(int operation, bool scheduled)
 {
-    if (scheduler_.running(operation))
+    if (stopping_ || scheduler_.running(operation))
         return;
     ctx_.balloon(QStringLiteral("Плановое обслуживание"), actionCaption(operation), widgets::Icon::Information);
     scheduler_.started(operation);
-    struct Finish {
-        TScheduler &s;
-        int op;
-        ~Finish() { s.finished(op); }
-    } finish{scheduler_, operation};
-    switch (operation) {
-    case opBackup:
-        BackupAction(ctx_);
-        break;
-    case opPriceList:
-        PriceListAction(ctx_, prepare_);
-        break;
-    case opCheckUpdate:
-        if (CheckUpdateAction(ctx_))
-            miExitClick(); // the installer replaces our files
-        break;
-    case opRestore:
-        RestoreAction(ctx_);
-        break;
-    default:
-        break;
-    }
+    ++running_;
+    const bool wasUnattended = std::exchange(ctx_.unattended, scheduled);
+    const TOutcome outcome = runOperation(ctx_, operation, prepare_);
+    ctx_.unattended = wasUnattended;
+    // Nobody was asked: a failure is at least announced.
+    if (scheduled && outcome.kind == TOutcome::Failed)
+        ctx_.balloon(actionCaption(operation), outcome.text, widgets::Icon::Error);
+    scheduler_.finished(operation);
+    --running_;
+    reloadLog();
+    if (running_ > 0)
+        return;
+    if (stopping_)
+        quitNow();
+    else if (outcome.endProgram)
+        miExitClick(); // the installer replaces our files
 }
 
 void TfrmMain::tmrScheduleTimer(const QDateTime &now)
 {
     for (int op : scheduler_.takeDue(ctx_.params.OperationParams, now))
-        RunOperation(op);
+        RunOperation(op, true);
+}
+
+void TfrmMain::reloadLog()
+{
+    logStamp_ = QFileInfo(operationLogPath()).lastModified();
+    const std::vector<TLogEntry> entries = readLog();
+    lstLog->clear();
+    for (const TLogEntry &e : entries) {
+        auto *item = new QListWidgetItem(e.time.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) + QStringLiteral("  ") +
+                                             e.operation + QStringLiteral(": ") + e.event +
+                                             (e.text.isEmpty() ? QString() : QStringLiteral(" — ") + e.text),
+                                         lstLog);
+        if (e.failure())
+            item->setForeground(Qt::red);
+    }
+    lstLog->scrollToBottom();
+    const std::optional<TLogEntry> failure = unseenFailure(entries, ctx_.params.LogSeen);
+    lblFailure->setText(failure ? QStringLiteral("%1 %2: %3 — %4")
+                                      .arg(failure->time.toString(QStringLiteral("dd.MM.yyyy hh:mm")), failure->operation,
+                                           failure->event, failure->text)
+                                : QString());
+    lblFailure->setVisible(failure.has_value());
+    btnSeen->setVisible(failure.has_value());
+    showVerified();
+}
+
+void TfrmMain::btnSeenClick()
+{
+    const std::vector<TLogEntry> entries = readLog(1);
+    ctx_.params.LogSeen = entries.empty() ? QDateTime::currentDateTime() : entries.back().time;
+    writeLogSeen(ctx_.params.LogSeen);
+    reloadLog();
 }
 
 void TfrmMain::btnScheduleClick()
@@ -255,7 +288,7 @@ void TfrmMain::btnSettingsClick()
         break;
     case opPriceList: {
         TFTPParam f = p.FTPParam;
-        if (TfrmPriceList::Modal(f.fpHost, f.fpDir, f.fpLogin, f.fpPass, this) == QDialog::Accepted)
+        if (TfrmPriceList::Modal(f.fpHost, f.fpDir, f.fpLogin, f.fpPass, f.fpTls, this) == QDialog::Accepted)
             p.FTPParam = f;
         break;
     }
@@ -282,26 +315,79 @@ void TfrmMain::btnConnectClick()
 
 void TfrmMain::btnOKClick()
 {
+    hide();
+    saveSettings();
+}
+
+void TfrmMain::saveSettings()
+{
     TZidParams &p = ctx_.params;
     for (int op = opBackup; op <= opCheckUpdate; ++op)
         p.OperationParams[size_t(op)].On = lstOperations->item(op)->checkState() == Qt::Checked;
-    hide();
-    if (const auto problem = SaveCredentials(ctx_.programFolder, {p.ConnectParam.cpPass, p.FTPParam.fpLogin, p.FTPParam.fpPass}))
-        widgets::dialogs().warning(QStringLiteral("Пароли не сохранены"), *problem);
+    const auto problem = [this](const QString &caption, const QString &text) {
+        if (stopping_)
+            qWarning("%s: %s", qUtf8Printable(caption), qUtf8Printable(text));
+        else
+            widgets::dialogs().warning(caption, text);
+    };
+    if (const auto error = SaveCredentials(ctx_.programFolder, {p.ConnectParam.cpPass, p.FTPParam.fpLogin, p.FTPParam.fpPass}))
+        problem(QStringLiteral("Пароли не сохранены"), *error);
     try {
         writeParams(p);
     } catch (const platform::SettingsError &e) {
-        widgets::dialogs().error(QStringLiteral("Настройки не сохранены"), e.message());
+        problem(QStringLiteral("Настройки не сохранены"), e.message());
     }
 }
 
 void TfrmMain::miExitClick()
 {
+    if (running_ > 0) {
+        // The running operation stops cleanly first; the program ends after it.
+        stopping_ = true;
+        tmrSchedule.stop();
+        ctx_.cancel->request(QStringLiteral("выход из программы"));
+        return;
+    }
     quitting_ = true;
     close();
     if (trayIcon)
         trayIcon->hide();
     QApplication::quit();
+}
+
+void TfrmMain::terminate(const QString &reason)
+{
+    if (quitting_)
+        return;
+    saveOnQuit_ = true;
+    if (!stopping_) {
+        stopping_ = true;
+        tmrSchedule.stop();
+        ctx_.cancel->request(reason);
+        // A question on the screen is answered by the cancel: nobody is there.
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<QDialog *>(w); dialog && dialog->isVisible())
+                dialog->reject();
+        }
+        // Whatever still hangs, the program ends in time for the system's kill.
+        QTimer::singleShot(9000, this, [this] {
+            saveSettings();
+            std::_Exit(0);
+        });
+    }
+    if (running_ == 0)
+        quitNow();
+}
+
+void TfrmMain::quitNow()
+{
+    if (!quitting_ && saveOnQuit_)
+        saveSettings();
+    quitting_ = true;
+    close();
+    if (trayIcon)
+        trayIcon->hide();
+    QApplication::exit(0);
 }
 
 void TfrmMain::showFromTray()

@@ -31,8 +31,9 @@ public:
     void setPriceListPreparer(PreparePriceList prepare) { prepare_ = std::move(prepare); }
 
     // Announces the operation in a balloon and runs it to its end; an
-    // operation already running is not started again.
-    void RunOperation(int operation);
+    // operation already running is not started again. A scheduled run asks
+    // nothing: its questions take the safe answer, noted in the log.
+    void RunOperation(int operation, bool scheduled = false);
     void UpdateButtons();
     // The timer's work: every due operation, in list order.
     void tmrScheduleTimer(const QDateTime &now);
@@ -42,8 +43,12 @@ public:
     void btnConnectClick();
     void miExitClick();
     void showFromTray();
-
-    static QString actionCaption(int operation);
+    // A termination signal: the scheduler stops, a running operation is
+    // stopped cleanly, the settings are saved and the program ends with 0.
+    void terminate(const QString &reason);
+    // Reads the operation log again and shows it.
+    void reloadLog();
+    void btnSeenClick();
 
     QListWidget *lstOperations;
     QPushButton *btnRun;
@@ -52,9 +57,13 @@ public:
     QPushButton *btnConnect;
     QPushButton *btnOK;
     QLabel *lblVerified;
+    QListWidget *lstLog;
+    QLabel *lblFailure;
+    QPushButton *btnSeen;
     QSystemTrayIcon *trayIcon = nullptr;
     QMenu *pmTray;
     QTimer tmrSchedule;
+    QTimer tmrLog;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -65,11 +74,17 @@ private:
     void showVerified();
     int selected() const;
     bool itemEnabled(int row) const;
+    void saveSettings();
+    void quitNow();
 
     TZidContext ctx_;
     TScheduler scheduler_;
     PreparePriceList prepare_ = PreparePriceListPage;
     bool quitting_ = false;
+    bool stopping_ = false;
+    bool saveOnQuit_ = false; // a termination signal keeps the settings; "Выход" does not
+    int running_ = 0; // operations under way (one may start while another waits)
+    QDateTime logStamp_;
 };
 
 } // namespace velmar::ziduvodev

@@ -109,6 +109,11 @@ void readParams(TZidParams &p)
         readText(QStringLiteral("FTPHost"), p.FTPParam.fpHost);
         readText(QStringLiteral("FTPDir"), p.FTPParam.fpDir);
         readText(kUpdateServerValue, p.UpdateServer);
+        readText(kVerifyPathValue, p.BackupParam.VerifyPath);
+        readValue(kFtpTlsValue, [&](const QString &v) { p.FTPParam.fpTls = reg.readBool(v); });
+        readValue(kLogSeenValue, [&](const QString &v) {
+            p.LogSeen = QDateTime::fromString(reg.readString(v), Qt::ISODate);
+        });
         readValue(kBackupKeepValue, [&](const QString &v) { p.BackupParam.KeepCopies = reg.readInteger(v); });
         readValue(kLastVerifiedValue, [&](const QString &v) {
             p.LastVerified = QDateTime::fromString(reg.readString(v), Qt::ISODate);
@@ -144,6 +149,7 @@ void writeParams(const TZidParams &p)
     reg.writeString(QStringLiteral("BackupGBak"), p.BackupParam.GBakPath);
     reg.writeString(QStringLiteral("FTPHost"), p.FTPParam.fpHost);
     reg.writeString(QStringLiteral("FTPDir"), p.FTPParam.fpDir);
+    reg.writeBool(kFtpTlsValue, p.FTPParam.fpTls);
     reg.closeKey();
     if (!reg.openKey(platform::kConnectKey, true))
         throw platform::SettingsError(QStringLiteral("Cannot open ") + platform::kConnectKey);
@@ -155,6 +161,13 @@ void writeLastVerified(const QDateTime &when)
     platform::RegistryKey reg;
     if (reg.openKey(platform::kZiduvodevKey, true))
         reg.writeString(kLastVerifiedValue, when.toString(Qt::ISODate));
+}
+
+void writeLogSeen(const QDateTime &when)
+{
+    platform::RegistryKey reg;
+    if (reg.openKey(platform::kZiduvodevKey, true))
+        reg.writeString(kLogSeenValue, when.toString(Qt::ISODateWithMs));
 }
 
 QString databaseName(const TConnectParam &cp, const QString &path)

@@ -21,6 +21,7 @@ struct TBackupParam {
     QString GBakPath;
     QString RestoreBackupPath; // chosen for a restore; never stored
     int KeepCopies = 30;       // daily copies kept in BackupPath
+    QString VerifyPath;        // folder of the verification's scratch databases; empty: beside the database
 };
 
 struct TFTPParam {
@@ -28,6 +29,7 @@ struct TFTPParam {
     QString fpDir;  // without the leading "/"
     QString fpLogin;
     QString fpPass;
+    bool fpTls = false; // explicit TLS (FTPS): the login never goes in clear
 };
 
 // Everything Ziduvodev keeps between starts.
@@ -38,13 +40,17 @@ struct TZidParams {
     TFTPParam FTPParam;
     QString UpdateServer;     // base address of the versions file
     QDateTime LastVerified;   // the last backup that was restored and checked
+    QDateTime LogSeen;        // failures in the log up to here have been seen
 };
 
 // Registry values of the Ziduvodev key beyond the scheduler's own.
 inline const QString kBackupKeepValue = QStringLiteral("BackupKeep");
 inline const QString kUpdateServerValue = QStringLiteral("UpdateServer");
 inline const QString kLastVerifiedValue = QStringLiteral("LastVerified");
-inline const QString kDefaultUpdateServer = QStringLiteral("http://update.velmar.local");
+inline const QString kVerifyPathValue = QStringLiteral("VerifyPath");
+inline const QString kFtpTlsValue = QStringLiteral("FTPTLS");
+inline const QString kLogSeenValue = QStringLiteral("LogSeen");
+inline const QString kDefaultUpdateServer = QStringLiteral("https://update.velmar.local");
 
 // The defaults of a fresh machine; random0to29 draws the update check's minute.
 TZidParams defaultParams(const std::function<int()> &random0to29);
@@ -59,6 +65,8 @@ void readParams(TZidParams &params);
 void writeParams(const TZidParams &params);
 // Remembers when the last verified backup was made.
 void writeLastVerified(const QDateTime &when);
+// Remembers up to when the log's failures have been seen.
+void writeLogSeen(const QDateTime &when);
 
 // "127.0.0.1:" + path, or "127.0.0.1/port:" + path when a port is set.
 QString databaseName(const TConnectParam &cp, const QString &path);

@@ -19,27 +19,30 @@ namespace {
 const QString kTitle = QStringLiteral("Обновление прайс-листа");
 }
 
-bool UploadPriceList(TZidContext &ctx, const QString &htmlFile)
+TOutcome UploadPriceList(TZidContext &ctx, const QString &htmlFile)
 {
     const TFTPParam &fp = ctx.params.FTPParam;
-    if (ftpUpload(fp.fpHost, fp.fpDir, fp.fpLogin, fp.fpPass, htmlFile, kPriceListFile)) {
+    const FtpTarget target{fp.fpHost, fp.fpDir, fp.fpLogin, fp.fpPass, fp.fpTls, ctx.limits.uploadDeadlineMs};
+    if (const auto error = ftpUpload(target, htmlFile, kPriceListFile, ctx.cancel.get())) {
+        if (ctx.cancel->requested())
+            return TOutcome::cancelled(ctx.cancel->reason());
         ctx.balloon(kTitle, QStringLiteral("Ошибка при отправке файла на сервер!"), widgets::Icon::Error);
-        return false;
+        return TOutcome::failed(QStringLiteral("Ошибка при отправке файла на сервер: ") + *error);
     }
     ctx.balloon(kTitle, QStringLiteral("Успешное выполнение!"), widgets::Icon::Information);
-    return true;
+    return TOutcome::done(QStringLiteral("Прайс-лист отправлен на ") + fp.fpHost);
 }
 
-void PriceListAction(TZidContext &ctx, const PreparePriceList &prepare)
+TOutcome PriceListAction(TZidContext &ctx, const PreparePriceList &prepare)
 {
     if (!ctx.netConnect()) {
         ctx.balloon(kTitle, QStringLiteral("Отсутствует подключение к сети интернет"), widgets::Icon::Error);
-        return;
+        return TOutcome::failed(QStringLiteral("Отсутствует подключение к сети интернет"));
     }
     const QDir folder(ctx.programFolder);
     if (!QFileInfo(folder.filePath(kPriceListTemplate)).isFile()) {
         ctx.balloon(kTitle, QStringLiteral("Файл отчёта не найден!"), widgets::Icon::Error);
-        return;
+        return TOutcome::failed(QStringLiteral("Файл отчёта не найден: ") + folder.filePath(kPriceListTemplate));
     }
     const QString page = folder.filePath(kPriceListFile);
     QFile::remove(page);
@@ -48,20 +51,21 @@ void PriceListAction(TZidContext &ctx, const PreparePriceList &prepare)
         failed = prepare ? prepare(ctx, page) : std::optional<QString>(QStringLiteral("Построение прайс-листа недоступно"));
     } catch (const std::exception &e) {
         QFile::remove(page);
-        widgets::dialogs().error(kProgramTitle, QString::fromUtf8(e.what()));
-        return;
+        tell(ctx, kProgramTitle, QString::fromUtf8(e.what()), widgets::Icon::Error);
+        return TOutcome::failed(QString::fromUtf8(e.what()));
     }
     if (failed) {
-        widgets::dialogs().error(QStringLiteral("Ошибка получения данных"), *failed);
+        tell(ctx, QStringLiteral("Ошибка получения данных"), *failed, widgets::Icon::Error);
         QFile::remove(page);
-        return;
+        return TOutcome::failed(QStringLiteral("Ошибка получения данных: ") + *failed);
     }
     if (!QFileInfo(page).isFile()) {
-        widgets::dialogs().error(QStringLiteral("Файл не передан!"),
-                                 QStringLiteral("Отправляемый файл прайс-листа не найден\rВозможно, файл (price.htm) не был создан"));
-        return;
+        tell(ctx, QStringLiteral("Файл не передан!"),
+             QStringLiteral("Отправляемый файл прайс-листа не найден\rВозможно, файл (price.htm) не был создан"),
+             widgets::Icon::Error);
+        return TOutcome::failed(QStringLiteral("Файл прайс-листа не создан"));
     }
-    UploadPriceList(ctx, page);
+    return UploadPriceList(ctx, page);
 }
 
 std::optional<QString> PreparePriceListPage(TZidContext &ctx, const QString &htmlFile)

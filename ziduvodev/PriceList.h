@@ -19,14 +19,15 @@ using PreparePriceList = std::function<std::optional<QString>(TZidContext &ctx, 
 // the page of an earlier run is removed before preparing, so a stale one never
 // goes up. Without a preparer the action stops with the data error.
 // A database that cannot be connected ends the action with the general error box.
-void PriceListAction(TZidContext &ctx, const PreparePriceList &prepare);
+TOutcome PriceListAction(TZidContext &ctx, const PreparePriceList &prepare);
 
 // The shop's preparation: the whole catalogue, deleted goods left out, through the
 // template in the program folder into the HTML page (pictures beside it). Data and
 // export errors come back as text; a failed connection throws db::DbError.
 std::optional<QString> PreparePriceListPage(TZidContext &ctx, const QString &htmlFile);
 
-// Uploads the page (the action's last step); true on success, with its balloon.
-bool UploadPriceList(TZidContext &ctx, const QString &htmlFile);
+// Uploads the page (the action's last step), under a temporary name renamed on
+// the server; with its balloon.
+TOutcome UploadPriceList(TZidContext &ctx, const QString &htmlFile);
 
 } // namespace velmar::ziduvodev

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <openssl/evp.h>
@@ -70,6 +71,26 @@ std::optional<TUpdateEntry> findUpdate(const std::vector<TUpdateEntry> &entries,
     return std::nullopt;
 }
 
+QByteArray signedUpdateMessage(const QString &version, const QByteArray &installer)
+{
+    return QByteArrayLiteral("VELMAR-UPDATE\n") + version.trimmed().toUtf8() + '\n' + installer;
+}
+
+std::optional<int> compareVersions(const QString &a, const QString &b)
+{
+    static const QRegularExpression dotted(QStringLiteral("^\\d{1,9}(\\.\\d{1,9})*$"));
+    const QString x = a.trimmed(), y = b.trimmed();
+    if (!dotted.match(x).hasMatch() || !dotted.match(y).hasMatch())
+        return std::nullopt;
+    const QStringList xs = x.split(u'.'), ys = y.split(u'.');
+    for (qsizetype i = 0; i < std::max(xs.size(), ys.size()); ++i) {
+        const long long p = i < xs.size() ? xs[i].toLongLong() : 0, q = i < ys.size() ? ys[i].toLongLong() : 0;
+        if (p != q)
+            return p < q ? -1 : 1;
+    }
+    return 0;
+}
+
 QByteArray builtInUpdateKey()
 {
     return QByteArray::fromHex(QByteArrayLiteral(VELMAR_UPDATE_PUBLIC_KEY));
@@ -101,16 +122,20 @@ bool startInstallerProcess(const QString &file)
     return QProcess::startDetached(file, {});
 }
 
-bool CheckUpdateAction(TZidContext &ctx)
+TOutcome CheckUpdateAction(TZidContext &ctx)
 {
+    const QString kTitle = QStringLiteral("Проверка наличия обновлений");
     if (!ctx.netConnect())
-        return false;
-    const Download versions = httpGet(ctx.params.UpdateServer + kVersionsPath);
+        return TOutcome::done(QStringLiteral("Нет подключения к сети интернет: проверка не выполнялась"));
+    const Download versions = httpGet(ctx.params.UpdateServer + kVersionsPath, ctx.limits.versions, ctx.cancel.get());
+    if (versions.cancelled)
+        return TOutcome::cancelled(versions.error);
     const TVersionsFile file = versions.ok() ? parseVersions(versions.body) : TVersionsFile{};
     if (!versions.ok() || !file.error.isEmpty()) {
         ctx.balloon(QStringLiteral("Чтение файла"), QStringLiteral("Не удалось произвести чтение файла обновлний!"),
                     widgets::Icon::Error);
-        return false;
+        return TOutcome::failed(QStringLiteral("Не удалось прочитать файл обновлений: ") +
+                                (versions.ok() ? file.error : versions.error));
     }
     platform::ProgramVersion version;
     platform::readProgramVersion(version);
@@ -119,45 +144,63 @@ bool CheckUpdateAction(TZidContext &ctx)
     const QString installer = QDir(ctx.programFolder).filePath(kInstallerName);
     QFile::remove(installer);
     if (!update) {
-        ctx.balloon(QStringLiteral("Проверка наличия обновлений"),
-                    QStringLiteral("Вы используете актуальную версию программы"), widgets::Icon::Information);
-        return false;
+        ctx.balloon(kTitle, QStringLiteral("Вы используете актуальную версию программы"), widgets::Icon::Information);
+        return TOutcome::done(QStringLiteral("Установлена актуальная версия ") + version.full);
     }
-    if (!widgets::dialogs().question(QStringLiteral("Доступна новая версия"),
-                                     QStringLiteral("Доступна новая версия(") + update->New +
-                                         QStringLiteral("). Установить сейчас?") + u'\r' + update->Comment))
-        return false;
-    if (widgets::dialogs().question(QStringLiteral("Резервирование"),
-                                    QStringLiteral("Рекомендуется выполнить резервное копирование.\rВыполнить операцию сейчас?"))) {
-        if (!BackupDB(ctx)) {
+    // An installer signed long ago must not come back as a "new" version.
+    if (compareVersions(update->New, version.full).value_or(0) <= 0) {
+        const QString text = QStringLiteral("Сервер обновлений предлагает версию %1, не новее установленной %2. Предложение отклонено.")
+                                 .arg(update->New, version.full);
+        ctx.balloon(kTitle, text, widgets::Icon::Error);
+        return TOutcome::failed(text);
+    }
+    if (!ask(ctx, QStringLiteral("Доступна новая версия"),
+             QStringLiteral("Доступна новая версия(") + update->New + QStringLiteral("). Установить сейчас?") + u'\r' +
+                 update->Comment,
+             false))
+        return TOutcome::done(QStringLiteral("Доступна новая версия %1; не установлена").arg(update->New));
+    if (ask(ctx, QStringLiteral("Резервирование"),
+            QStringLiteral("Рекомендуется выполнить резервное копирование.\rВыполнить операцию сейчас?"), true)) {
+        const TOutcome backup = MakeBackup(ctx);
+        if (backup.kind == TOutcome::Cancelled)
+            return backup;
+        if (!backup.ok()) {
             ctx.balloon(QStringLiteral("Резервное копирование"),
                         QStringLiteral("Не удалось создать резервную копию. Обновление прервано!"), widgets::Icon::Error);
-            return false;
+            return TOutcome::failed(QStringLiteral("Обновление прервано: ") + backup.text);
         }
     }
 
-    const Download body = httpGet(update->ServerPath);
+    const Download body = httpGet(update->ServerPath, ctx.limits.installer, ctx.cancel.get());
+    if (body.cancelled)
+        return TOutcome::cancelled(body.error);
     if (!body.ok()) {
-        widgets::dialogs().messageBox(kProgramTitle, body.error, widgets::Icon::None, {widgets::Button::Ok});
-        return false;
+        tell(ctx, kProgramTitle, body.error, widgets::Icon::None);
+        return TOutcome::failed(body.error);
     }
-    // Nothing downloaded runs, or even lands on disk, unless it is signed with our key.
-    const Download signature = httpGet(update->ServerPath + kSignatureSuffix);
-    if (!signature.ok() || !signatureValid(body.body, signature.body, ctx.updatePublicKey)) {
-        widgets::dialogs().error(QStringLiteral("Обновление отменено"),
-                                 QStringLiteral("Файл обновления не подписан или повреждён: подпись не прошла проверку.\r"
-                                                "Файл удалён, обновление не установлено."));
-        return false;
+    // Nothing downloaded runs, or even lands on disk, unless our key signed it
+    // for exactly this version.
+    const Download signature = httpGet(update->ServerPath + kSignatureSuffix, ctx.limits.signature, ctx.cancel.get());
+    if (signature.cancelled)
+        return TOutcome::cancelled(signature.error);
+    if (!signature.ok() ||
+        !signatureValid(signedUpdateMessage(update->New, body.body), signature.body, ctx.updatePublicKey)) {
+        const QString text = QStringLiteral("Файл обновления не подписан или повреждён: подпись не прошла проверку.\r"
+                                            "Файл удалён, обновление не установлено.");
+        tell(ctx, QStringLiteral("Обновление отменено"), text, widgets::Icon::Error);
+        return TOutcome::failed(text);
     }
     QSaveFile out(installer);
     if (!out.open(QIODevice::WriteOnly) || out.write(body.body) != body.body.size() || !out.commit()) {
-        widgets::dialogs().messageBox(kProgramTitle, out.errorString(), widgets::Icon::None, {widgets::Button::Ok});
-        return false;
+        tell(ctx, kProgramTitle, out.errorString(), widgets::Icon::None);
+        return TOutcome::failed(out.errorString());
     }
     QFile::setPermissions(installer, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (!QFile::exists(installer))
-        return false;
-    return ctx.startInstaller(installer);
+    if (!QFile::exists(installer) || !ctx.startInstaller(installer))
+        return TOutcome::failed(QStringLiteral("Не удалось запустить установщик ") + installer);
+    TOutcome started = TOutcome::done(QStringLiteral("Запущена установка версии ") + update->New);
+    started.endProgram = true;
+    return started;
 }
 
 } // namespace velmar::ziduvodev

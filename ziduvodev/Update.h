@@ -30,6 +30,13 @@ inline const QString kInstallerName = QStringLiteral("Update.exe");
 // The detached signature of an installer lies beside it: ServerPath + ".sig".
 inline const QString kSignatureSuffix = QStringLiteral(".sig");
 
+// What the release key signs: the version offered and the installer's bytes
+// together, so that a signature never serves another version.
+QByteArray signedUpdateMessage(const QString &version, const QByteArray &installer);
+// -1, 0 or 1 as dotted version a is older than, equal to or newer than b;
+// nothing when either is not numbers joined by full stops.
+std::optional<int> compareVersions(const QString &a, const QString &b);
+
 // The key built into the program (32 bytes).
 QByteArray builtInUpdateKey();
 // Whether `signature` (64 bytes, Ed25519) signs `data` with the public key.
@@ -38,7 +45,8 @@ bool signatureValid(const QByteArray &data, const QByteArray &signature, const Q
 // Starts the installer, detached, with no arguments; true when it runs.
 bool startInstallerProcess(const QString &file);
 
-// The update check. True when the installer was started and Ziduvodev must end.
-bool CheckUpdateAction(TZidContext &ctx);
+// The update check. endProgram when the installer was started and Ziduvodev
+// must end. Unattended, an offer is only noted: installing waits for a person.
+TOutcome CheckUpdateAction(TZidContext &ctx);
 
 } // namespace velmar::ziduvodev

@@ -3,15 +3,29 @@
 #include "platform/TerminationSignals.h"
 #include "widgets/Dialogs.h"
 #include "widgets/ModalFocusReturn.h"
+#include "ziduvodev/Headless.h"
 #include "ziduvodev/MainWindow.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>
+#include <cstdio>
 
 using namespace velmar;
 
 int main(int argc, char **argv)
 {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const ziduvodev::TMode mode = ziduvodev::modeOf(arguments);
+    if (mode == ziduvodev::TMode::Usage) {
+        std::fputs(ziduvodev::kUsage, stderr);
+        return 2;
+    }
+    // The headless modes run where there is no desktop at all.
+    if (mode != ziduvodev::TMode::Tray && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ziduvodev"));
     QApplication::setApplicationDisplayName(ziduvodev::kProgramTitle);
@@ -21,13 +35,19 @@ int main(int argc, char **argv)
 
     platform::TerminationSignals termination;
     db::programHandlesTerminationSignals(&platform::TerminationSignals::reinstall);
-    QObject::connect(&termination, &platform::TerminationSignals::terminationRequested, &app, &QApplication::quit);
+
+    if (mode == ziduvodev::TMode::Run)
+        return ziduvodev::runCommand(arguments, QApplication::applicationDirPath(), termination);
+    if (mode == ziduvodev::TMode::Service)
+        return ziduvodev::runService(QApplication::applicationDirPath(), termination);
 
     platform::SingleInstance instance(QStringLiteral("{VELMAR-Ziduvodev-maintenance}"));
     if (!instance.tryAcquire())
         return 0; // one copy already looks after the database
 
     ziduvodev::TfrmMain main(QApplication::applicationDirPath());
+    QObject::connect(&termination, &platform::TerminationSignals::terminationRequested, &main,
+                     [&main](int signalNumber) { main.terminate(ziduvodev::terminationReason(signalNumber)); });
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         main.show();
     return app.exec();

@@ -6,6 +6,7 @@
 #include "ziduvodev/Credentials.h"
 #include "ziduvodev/Dialogs.h"
 #include "ziduvodev/MainWindow.h"
+#include "ziduvodev/Operations.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -36,6 +37,7 @@ protected:
     {
         QStandardPaths::setTestModeEnabled(true);
         QFile::remove(platform::settingsFilePath());
+        QFile::remove(operationLogPath());
         platform::setProgramVersionOverride(platform::ProgramVersion{2, 0, 7, "2.0.7"});
         ASSERT_TRUE(folder.isValid());
     }
@@ -43,6 +45,7 @@ protected:
     {
         platform::resetProgramVersionOverride();
         QFile::remove(platform::settingsFilePath());
+        QFile::remove(operationLogPath());
         EXPECT_TRUE(dialogs->failures().isEmpty()) << dialogs->failures().join(u'\n').toStdString();
     }
 
@@ -106,7 +109,7 @@ TEST_F(ZiduvodevWindow, OkKeepsTheSettingsAndLeavingWithoutItLosesThem)
         w->context().params.OperationParams[opBackup] = {true, inMonthly, 29, fractionOfDay(22, 15)};
         w->context().params.ConnectParam.cpPath = "/srv/db/store.fdb";
         w->context().params.ConnectParam.cpPass = "sys pass";
-        w->context().params.FTPParam = {"ftp.shop", "www", "login", "ftp pass"};
+        w->context().params.FTPParam = {"ftp.shop", "www", "login", "ftp pass", true};
         w->btnOKClick();
         EXPECT_FALSE(w->isVisible());
     }
@@ -125,6 +128,7 @@ TEST_F(ZiduvodevWindow, OkKeepsTheSettingsAndLeavingWithoutItLosesThem)
         EXPECT_EQ(p.ConnectParam.cpPass, "sys pass");
         EXPECT_EQ(p.FTPParam.fpHost, "ftp.shop");
         EXPECT_EQ(p.FTPParam.fpPass, "ftp pass");
+        EXPECT_TRUE(p.FTPParam.fpTls);
         // Changed, then left by "Выход" without "ОК".
         w->context().params.OperationParams[opBackup].Key = 3;
         w->lstOperations->item(opPriceList)->setCheckState(Qt::Unchecked);
@@ -146,17 +150,18 @@ TEST_F(ZiduvodevWindow, TimerStartsADueOperationOncePerMinute)
     w->tmrScheduleTimer(due.addSecs(60));
     EXPECT_EQ(balloons, QStringList{"Плановое обслуживание: Проверка наличия обновлений"});
 
-    // A backup waiting for an answer: neither the next tick nor the button starts it again.
+    // A backup started by hand waits for an answer: neither its due minute nor
+    // the button starts it again meanwhile.
     balloons.clear();
     w->context().params.OperationParams[opBackup] = {true, inDaily, -1, fractionOfDay(11, 0)};
     w->context().params.BackupParam.BackupPath = folder.filePath("missing");
     const QDateTime eleven(QDate(2026, 12, 16), QTime(11, 0, 5));
     w->lstOperations->setCurrentRow(opBackup);
     dialogs->answerMessage(Button::No).then([&] {
-        w->tmrScheduleTimer(eleven.addDays(1)); // a new due minute, but it still runs
+        w->tmrScheduleTimer(eleven);
         w->btnRun->click();
     });
-    w->tmrScheduleTimer(eleven);
+    w->btnRun->click();
     EXPECT_EQ(balloons, QStringList{"Плановое обслуживание: Резервное копирование БД"});
     EXPECT_EQ(dialogs->calls().size(), 1u);
 
@@ -257,4 +262,37 @@ TEST_F(ZiduvodevWindow, BackupOnDemandIsVerifiedAndShown)
     EXPECT_TRUE(balloons[1].startsWith("Резервное копирование: Резервная копия была успешно создана!")) << balloons[1].toStdString();
     EXPECT_EQ(w->lblVerified->text(), "Проверенная копия: " + p.LastVerified.toString("dd.MM.yyyy hh:mm"));
     EXPECT_EQ(QDir(folder.path()).entryList({"Backup_*"}), QStringList{QFileInfo(backupFileName(folder.path(), QDate::currentDate())).fileName()});
+}
+
+TEST_F(ZiduvodevWindow, ScheduledRunsNeverAsk)
+{
+    auto w = start();
+    w->context().params.OperationParams[opCheckUpdate].On = false;
+    w->context().params.OperationParams[opBackup] = {true, inDaily, -1, fractionOfDay(11, 0)};
+    w->context().params.BackupParam.BackupPath = folder.filePath("missing");
+    const QDateTime eleven(QDate(2026, 12, 16), QTime(11, 0, 5));
+    // No answers are scripted: a question would fail the test.
+    w->tmrScheduleTimer(eleven);
+    w->tmrScheduleTimer(eleven.addDays(1));
+    EXPECT_TRUE(dialogs->calls().empty());
+    // The safe answer: a missing folder is not made (it may be a disk not mounted).
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("missing")));
+    EXPECT_EQ(balloons.count("Плановое обслуживание: Резервное копирование БД"), 2);
+
+    // The log lists both runs; the failure shows until someone has seen it, also after a restart.
+    ASSERT_EQ(w->lstLog->count(), 4);
+    EXPECT_TRUE(w->lstLog->item(3)->text().contains("Резервное копирование БД: ошибка — Каталог резервных копий не найден"))
+        << w->lstLog->item(3)->text().toStdString();
+    EXPECT_TRUE(w->lstLog->item(3)->text().contains("ответ без вопроса: нет")) << w->lstLog->item(3)->text().toStdString();
+    EXPECT_FALSE(w->lblFailure->isHidden());
+    EXPECT_TRUE(w->lblFailure->text().contains("Каталог резервных копий не найден"));
+    w.reset();
+    w = start();
+    EXPECT_FALSE(w->lblFailure->isHidden());
+    w->btnSeen->click();
+    EXPECT_TRUE(w->lblFailure->isHidden());
+    w.reset();
+    w = start();
+    EXPECT_TRUE(w->lblFailure->isHidden());
+    EXPECT_EQ(w->lstLog->count(), 4);
 }

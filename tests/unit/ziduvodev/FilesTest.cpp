@@ -37,10 +37,27 @@ TEST(BackupFiles, KeepsTheNewestDailyCopies)
 {
     const QStringList files{"Backup_2026_03_05.fbk", "Backup_2025_12_31.fbk", "Backup_2026_11_15.fbk",
                             "Backup_2026_11_15.fbk.part", "notes.txt", "Backup_2026_01_10.fbk.unverified",
-                            "Backup_2026_02_01.fbk"};
-    EXPECT_EQ(expiredBackups(files, 2), (QStringList{"Backup_2026_02_01.fbk", "Backup_2025_12_31.fbk"}));
-    EXPECT_EQ(expiredBackups(files, 4), QStringList{});
-    EXPECT_EQ(expiredBackups(files, 0), QStringList{}); // no limit
+                            "Backup_2026_02_01.fbk", "Backup_2026_02_02.fbk.unverified", "Restore_2026_3_5.FDB"};
+    struct Case {
+        const char *name;
+        int keep;
+        QString justMade;
+        QStringList expired;
+    } const cases[] = {
+        {"two copies", 2, "", {"Backup_2026_11_15.fbk.part", "Backup_2026_02_01.fbk", "Backup_2025_12_31.fbk"}},
+        {"enough room", 4, "", {"Backup_2026_11_15.fbk.part"}},
+        {"no limit", 0, "", {"Backup_2026_11_15.fbk.part"}},
+        {"one unverified kept", 1, "", {"Backup_2026_11_15.fbk.part", "Backup_2026_03_05.fbk", "Backup_2026_02_01.fbk",
+                                         "Backup_2025_12_31.fbk", "Backup_2026_01_10.fbk.unverified"}},
+        // A clock behind names the new copy oldest: it is kept all the same.
+        {"clock behind", 2, "Backup_2025_12_31.fbk",
+         {"Backup_2026_11_15.fbk.part", "Backup_2026_03_05.fbk", "Backup_2026_02_01.fbk"}},
+        {"only the new one", 1, "Backup_2026_11_15.fbk",
+         {"Backup_2026_11_15.fbk.part", "Backup_2026_03_05.fbk", "Backup_2026_02_01.fbk", "Backup_2025_12_31.fbk",
+          "Backup_2026_01_10.fbk.unverified"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(expiredBackups(files, c.keep, c.justMade), c.expired) << c.name;
 }
 
 TEST(BackupFiles, ToolMessage)
