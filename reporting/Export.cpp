@@ -1,5 +1,7 @@
 #include "reporting/Export.h"
 
+#include "reporting/Limits.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -10,6 +12,7 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velmar::reporting {
@@ -31,13 +34,25 @@ QString pagePath(const QString &path, int index, int count)
     return fi.dir().filePath(QStringLiteral("%1_%2.%3").arg(fi.completeBaseName()).arg(index + 1).arg(fi.suffix()));
 }
 
+// The pixel size of `size` (96 dpi units) drawn at `scale`, the scale lowered when the picture would
+// take more than limits::imagePixels: memory stays bounded whatever the paper says.
+QSize boundedPixels(QSizeF size, double &scale)
+{
+    const double w = std::max(1.0, std::fabs(size.width())), h = std::max(1.0, std::fabs(size.height()));
+    const double wanted = scale;
+    scale = std::min(scale, std::sqrt(static_cast<double>(limits::imagePixels) / (w * h)));
+    scale = std::min({scale, 65535.0 / w, 65535.0 / h}); // the largest side a JPEG holds
+    // Rounded up, a partly covered pixel is kept; on a lowered scale rounding down keeps the budget.
+    const auto side = [&](double v) { return clampInt(scale < wanted ? std::floor(v * scale) : std::ceil(v * scale), 1, 65535); };
+    return QSize(side(w), side(h));
+}
+
 // A picture or a barcode as it is drawn, for formats that take pictures only.
 QImage itemImage(const PreparedItem &it, double scale)
 {
     if (it.kind == PreparedItem::Image)
         return it.picture ? it.picture->image : QImage();
-    const QSize size(std::max(1, static_cast<int>(std::ceil(it.rect.width() * scale))),
-                     std::max(1, static_cast<int>(std::ceil(it.rect.height() * scale))));
+    const QSize size = boundedPixels(it.rect.size(), scale);
     QImage img(size, QImage::Format_ARGB32);
     img.fill(Qt::white);
     QPainter p(&img);
@@ -108,11 +123,13 @@ QStringList exportPdf(const PreparedReport &report, const QString &path, const Q
 
 QImage renderImage(const PreparedPage &page, int dpi)
 {
-    const double scale = dpi / 96.0;
-    QImage img(std::max(1, static_cast<int>(std::ceil(page.size.width() * scale))),
-               std::max(1, static_cast<int>(std::ceil(page.size.height() * scale))), QImage::Format_RGB32);
-    img.setDotsPerMeterX(static_cast<int>(std::lround(dpi / 0.0254)));
-    img.setDotsPerMeterY(static_cast<int>(std::lround(dpi / 0.0254)));
+    double scale = std::clamp(dpi, 1, 2400) / 96.0;
+    QImage img(boundedPixels(page.size, scale), QImage::Format_RGB32);
+    if (img.isNull())
+        throw ExportError("not enough memory for the page's picture");
+    const int dpm = clampInt(scale * 96.0 / 0.0254, 1, 1000000);
+    img.setDotsPerMeterX(dpm);
+    img.setDotsPerMeterY(dpm);
     img.fill(Qt::white);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -263,7 +280,7 @@ QStringList exportHtml(const PreparedReport &report, const QString &path, const 
 
 namespace {
 
-int twips(double pxValue) { return static_cast<int>(std::lround(pxValue * 15.0)); }
+int twips(double pxValue) { return clampInt(std::round(pxValue * 15.0), -30000000, 30000000); }
 
 QByteArray rtfText(const QString &s)
 {
@@ -334,7 +351,7 @@ QStringList exportRtf(const PreparedReport &report, const QString &path)
                 }
                 body += QStringLiteral("\\f%1\\fs%2\\cf%3")
                             .arg(fontIndex(st.font.family))
-                            .arg(static_cast<int>(std::lround(st.font.sizePt * 2)))
+                            .arg(clampInt(std::round(st.font.sizePt * 2), 2, 3000))
                             .arg(colorIndex(st.font.color))
                             .toLatin1();
                 if (st.font.style & 1)
@@ -361,7 +378,7 @@ QStringList exportRtf(const PreparedReport &report, const QString &path)
                             .arg(twips(r.bottom()))
                             .arg(type)
                             .arg(st.fill.isValid() ? 1 : 0)
-                            .arg(static_cast<int>(std::lround(st.frame.width * 9525)))
+                            .arg(clampInt(std::round(st.frame.width * 9525), 0, 10000000))
                             .toLatin1();
                 if (it.kind == PreparedItem::Line && line.dx() * line.dy() < 0)
                     body += "{\\sp{\\sn fFlipV}{\\sv 1}}";

@@ -2,11 +2,13 @@
 
 #include "reporting/Barcode.h"
 #include "reporting/Expression.h"
+#include "reporting/Limits.h"
 
 #include <QDate>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTime>
 
 #include <cmath>
@@ -172,21 +174,38 @@ public:
         if (isVar) {
             if (expr.trimmed().isEmpty())
                 return {};
-            if (++depth_ > 32) {
-                depth_ = 0;
-                throw ExpressionError(QStringLiteral("variable %1 refers to itself").arg(n).toStdString());
-            }
+            // Nothing changes while one use of a variable is worked out, so each variable it uses is
+            // worked out once for it: a chain of variables that each use the last one twice stays linear.
+            if (depth_ == 0)
+                varValues_.clear();
+            else if (const auto known = varValues_.constFind(key); known != varValues_.cend())
+                return *known;
+            if (depth_ >= limits::variableDepth)
+                throw ExpressionError(QStringLiteral("variable %1 refers to itself or nests deeper than %2 variables")
+                                          .arg(n)
+                                          .arg(limits::variableDepth)
+                                          .toStdString());
             auto parsed = varCache_.find(key);
             if (parsed == varCache_.end()) {
                 try {
                     parsed = varCache_.insert(key, parseExpression(expr));
                 } catch (const ExpressionError &e) {
-                    --depth_;
                     throw ExpressionError(QStringLiteral("variable %1: %2").arg(n, QString::fromUtf8(e.what())).toStdString());
                 }
             }
+            if (evalHeight_ + (*parsed)->height > limits::evaluationDepth)
+                throw ExpressionError(QStringLiteral("variable %1: the variables it uses nest deeper than %2 levels")
+                                          .arg(n)
+                                          .arg(limits::evaluationDepth)
+                                          .toStdString());
+            ++depth_;
+            evalHeight_ += (*parsed)->height;
+            const auto leave = qScopeGuard([this, h = (*parsed)->height] {
+                --depth_;
+                evalHeight_ -= h;
+            });
             const QVariant v = evaluate(**parsed, *this);
-            --depth_;
+            varValues_.insert(key, v);
             return v;
         }
         if (key == QLatin1String("page") || key == QLatin1String("page#"))
@@ -205,7 +224,7 @@ public:
             return now_;
         if (key == QLatin1String("copyname#"))
             return QString();
-        throw ExpressionError(QStringLiteral("unknown name %1").arg(n).toStdString());
+        throw UnknownNameError(QStringLiteral("unknown name %1").arg(n).toStdString());
     }
 
     QVariant aggregate(const Node &node) override
@@ -219,7 +238,7 @@ public:
             return a.count ? a.sum / static_cast<double>(a.count) : 0.0;
         const double v = node.a == QLatin1String("SUM") ? a.sum : node.a == QLatin1String("MIN") ? a.min : a.max;
         if (a.integral && std::fabs(v) < 9e15)
-            return static_cast<qlonglong>(std::llround(v));
+            return static_cast<qlonglong>(std::round(v));
         return v;
     }
 
@@ -236,6 +255,27 @@ private:
     [[noreturn]] void fail(const QString &object, const char *what)
     {
         throw ReportError(QStringLiteral("%1: %2").arg(object, QString::fromUtf8(what)).toStdString());
+    }
+
+    [[noreturn]] static void tooBig(const QString &what)
+    {
+        throw ReportError(what.toStdString());
+    }
+
+    // An expression of `object`: an unknown function or name is listed once and gives null (`unknown`
+    // set), any other error stops the report naming the object.
+    QVariant eval(const Node &node, const QString &object, bool *unknown = nullptr)
+    {
+        try {
+            return evaluate(node, *this);
+        } catch (const UnknownNameError &e) {
+            problem(QStringLiteral("%1: %2").arg(object, QString::fromUtf8(e.what())));
+            if (unknown)
+                *unknown = true;
+            return {};
+        } catch (const ExpressionError &e) {
+            fail(object, e.what());
+        }
     }
 
     // Parsing
@@ -463,11 +503,7 @@ private:
             QVariant v;
             if (a.expr) {
                 object_ = a.node->a;
-                try {
-                    v = evaluate(*a.expr, *this);
-                } catch (const ExpressionError &e) {
-                    fail(a.host->def->name, e.what());
-                }
+                v = eval(*a.expr, a.host->def->name);
                 if (!v.isValid() || v.isNull())
                     continue;
             }
@@ -492,7 +528,8 @@ private:
     // Pages
     double bottomLimit() const
     {
-        double h = pageH_ - page_->bottomMargin * kPxPerMm;
+        // Roll paper grows with its content up to the longest page there is, then goes on on the next one.
+        double h = (page_->endlessHeight ? limits::paperMm * kPxPerMm : pageH_) - page_->bottomMargin * kPxPerMm;
         if (pageFooter_)
             h -= pageFooter_->def->height;
         if (columnFooter_)
@@ -502,6 +539,8 @@ private:
 
     void startPage()
     {
+        if (out_.pages.size() >= static_cast<size_t>(limits::pages))
+            tooBig(QStringLiteral("the report has more than %1 pages").arg(limits::pages));
         PreparedPage p;
         p.size = QSizeF(pageW_, pageH_);
         out_.pages.push_back(std::move(p));
@@ -614,7 +653,7 @@ private:
             if (d.startNewPage && !atTop && !page_->endlessHeight) {
                 newPage();
                 l = layoutBand(b);
-            } else if (!page_->endlessHeight && !atTop && curY_ + need > bottomLimit() + 0.01) {
+            } else if (!atTop && curY_ + need > bottomLimit() + 0.01) {
                 newPage();
                 l = layoutBand(b);
             }
@@ -640,6 +679,11 @@ private:
         auto &items = out_.pages.back().items;
         for (const auto &[index, object] : l.late)
             late_.push_back(LateText{out_.pages.size() - 1, items.size() + index, object, rows_, line_, lineAll_});
+        itemCount_ += static_cast<qint64>(l.items.size());
+        if (itemCount_ > limits::items || items.size() + l.items.size() > static_cast<size_t>(limits::itemsPerPage))
+            tooBig(QStringLiteral("the report places more than %1 things on its pages (%2 on one page)")
+                       .arg(limits::items)
+                       .arg(limits::itemsPerPage));
         for (const auto &it : l.items) {
             items.push_back(it);
             items.back().rect.translate(x, y);
@@ -665,11 +709,7 @@ private:
         if (!g->condition)
             return {};
         object_ = g->def->name;
-        try {
-            return evaluate(*g->condition, *this);
-        } catch (const ExpressionError &e) {
-            fail(g->def->name, e.what());
-        }
+        return eval(*g->condition, g->def->name);
     }
 
     CBand *groupFooterFor(const DataNode &n, size_t level) const
@@ -695,6 +735,8 @@ private:
         std::vector<QVariant> last(levels);
         line_ = 0;
         for (int row = 0; row < count; ++row) {
+            if (++dataRows_ > limits::dataRows)
+                tooBig(QStringLiteral("the report prints more than %1 data rows").arg(limits::dataRows));
             if (ds)
                 rows_[ds] = row;
             size_t changed = levels;
@@ -761,9 +803,11 @@ private:
                 s += p.literal;
                 continue;
             }
-            QVariant v;
+            bool unknown = false;
+            const QVariant v = eval(*p.expr, d.name, &unknown);
+            if (unknown)
+                return {};
             try {
-                v = evaluate(*p.expr, *this);
                 if (d.hideZeros && isNumber(v) && v.toDouble() == 0)
                     continue;
                 if (!p.formatKind.isNull()) {
@@ -906,7 +950,7 @@ private:
         if (img.isNull() && !o.parts.empty()) {
             QString path;
             for (const auto &p : o.parts)
-                path += p.expr ? valueToText(evaluate(*p.expr, *this), r_.format_) : p.literal;
+                path += p.expr ? valueToText(eval(*p.expr, d.name), r_.format_) : p.literal;
             img.load(path);
         }
         if (img.isNull())
@@ -931,15 +975,7 @@ private:
     {
         const ObjectDef &d = *o.def;
         it.kind = PreparedItem::Bars;
-        QString value;
-        try {
-            if (o.barcode)
-                value = valueToText(evaluate(*o.barcode, *this), r_.format_);
-            else
-                value = memoText(o);
-        } catch (const ExpressionError &e) {
-            fail(d.name, e.what());
-        }
+        const QString value = o.barcode ? valueToText(eval(*o.barcode, d.name), r_.format_) : memoText(o);
         if (value.trimmed().isEmpty())
             return;
         BarcodeBars bars;
@@ -1054,10 +1090,12 @@ private:
     QDateTime now_;
     QHash<QString, QString> templateVars_;
     QHash<QString, NodePtr> varCache_;
+    QHash<QString, QVariant> varValues_; // during one use of a variable
     QHash<QString, int> fieldIndex_;
     QHash<const Dataset *, int> rows_;
-    int depth_ = 0;
+    int depth_ = 0, evalHeight_ = 0;
     int line_ = 0, lineAll_ = 0;
+    qint64 itemCount_ = 0, dataRows_ = 0;
     QString object_;
     PreparedReport out_;
 

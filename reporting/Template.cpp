@@ -1,5 +1,7 @@
 #include "reporting/Template.h"
 
+#include "reporting/Limits.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QHash>
@@ -8,6 +10,8 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -95,11 +99,17 @@ QByteArray repairUtf8(const QByteArray &d, const QByteArray &codec)
 
 bool parseBool(const QString &s) { return s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0; }
 
+// Infinities and NaN are no number a designer writes: they read as missing.
 double parseNumber(const QString &s, bool *ok = nullptr)
 {
     QString t = s.trimmed();
     t.replace(QLatin1Char(','), QLatin1Char('.'));
-    return t.toDouble(ok);
+    bool good = false;
+    const double d = t.toDouble(&good);
+    good = good && std::isfinite(d);
+    if (ok)
+        *ok = good;
+    return good ? d : 0;
 }
 
 QColor parseColor(const QString &s)
@@ -225,6 +235,15 @@ public:
         const double d = parseNumber(v.toString(), &ok);
         return ok ? d : def;
     }
+    // Positions and sizes in pixels, kept within what any paper holds.
+    static double px(const QXmlStreamAttributes &a, const char *name, double def)
+    {
+        return std::clamp(num(a, name, def), -limits::coordinatePx, limits::coordinatePx);
+    }
+    static int integer(const QXmlStreamAttributes &a, const char *name, int def, int lo, int hi)
+    {
+        return clampInt(num(a, name, def), lo, hi, def);
+    }
     static bool flag(const QXmlStreamAttributes &a, const char *name, bool def)
     {
         const auto v = a.value(QLatin1String(name));
@@ -238,7 +257,8 @@ public:
             f.sizePt = -num(a, "Font.Height", -13) * 72.0 / 96.0;
         if (a.hasAttribute(QLatin1String("Font.Size")))
             f.sizePt = num(a, "Font.Size", 10);
-        f.style = static_cast<int>(num(a, "Font.Style", f.style));
+        f.sizePt = std::clamp(f.sizePt, -1000.0, 1000.0);
+        f.style = integer(a, "Font.Style", f.style, 0, 15);
         if (a.hasAttribute(QLatin1String("Font.Color")))
             f.color = parseColor(attr(a, "Font.Color"));
         if (!f.color.isValid())
@@ -249,8 +269,8 @@ public:
     static FrameDef frame(const QXmlStreamAttributes &a)
     {
         FrameDef f;
-        f.sides = static_cast<int>(num(a, "Frame.Typ", 0));
-        f.width = num(a, "Frame.Width", 1);
+        f.sides = integer(a, "Frame.Typ", 0, 0, 15);
+        f.width = std::clamp(num(a, "Frame.Width", 1), 0.0, 100.0);
         if (a.hasAttribute(QLatin1String("Frame.Color")))
             f.color = parseColor(attr(a, "Frame.Color"));
         const QString st = attr(a, "Frame.Style");
@@ -272,7 +292,7 @@ public:
         ObjectDef o;
         *ok = true;
         o.name = attr(a, "Name", cls);
-        o.rect = QRectF(num(a, "Left", 0), num(a, "Top", 0), num(a, "Width", 0), num(a, "Height", 0));
+        o.rect = QRectF(px(a, "Left", 0), px(a, "Top", 0), px(a, "Width", 0), px(a, "Height", 0));
         o.visible = flag(a, "Visible", true);
         o.frame = frame(a);
         o.fill = parseColor(attr(a, "Fill.BackColor", attr(a, "Color", QStringLiteral("536870911"))));
@@ -296,10 +316,10 @@ public:
             o.vAlign = v == QLatin1String("vaCenter") ? 1 : v == QLatin1String("vaBottom") ? 2 : 0;
             o.wordWrap = flag(a, "WordWrap", true);
             o.autoWidth = flag(a, "AutoWidth", false);
-            o.rotation = static_cast<int>(num(a, "Rotation", 0));
-            o.gapX = num(a, "GapX", 2);
-            o.gapY = num(a, "GapY", 1);
-            o.lineSpacing = num(a, "LineSpacing", 2);
+            o.rotation = integer(a, "Rotation", 0, -360, 360);
+            o.gapX = std::clamp(num(a, "GapX", 2), -1000.0, 1000.0);
+            o.gapY = std::clamp(num(a, "GapY", 1), -1000.0, 1000.0);
+            o.lineSpacing = std::clamp(num(a, "LineSpacing", 2), -1000.0, 1000.0);
             const QString sm = attr(a, "StretchMode");
             o.stretchMode = sm == QLatin1String("smActualHeight") ? 1 : sm == QLatin1String("smMaxHeight") ? 2 : 0;
             o.shiftAlways = attr(a, "ShiftMode", QStringLiteral("smAlways")) == QLatin1String("smAlways");
@@ -366,7 +386,7 @@ public:
             o.text = attr(a, "Text");
             o.showText = flag(a, "ShowText", true);
             o.checksum = flag(a, "CalcCheckSum", true);
-            o.rotation = static_cast<int>(num(a, "Rotation", 0));
+            o.rotation = integer(a, "Rotation", 0, -360, 360);
             known = {QStringLiteral("BarType"), QStringLiteral("Expression"), QStringLiteral("ShowText"),
                      QStringLiteral("CalcCheckSum"), QStringLiteral("Rotation")};
         } else {
@@ -402,13 +422,20 @@ public:
         BandDef b;
         b.kind = kind;
         b.name = attr(a, "Name");
-        b.top = num(a, "Top", 0);
-        b.height = num(a, "Height", 0);
+        b.top = px(a, "Top", 0);
+        b.height = px(a, "Height", 0);
         b.dataSetName = attr(a, "DataSetName");
         b.condition = attr(a, "Condition");
         b.filter = attr(a, "Filter");
         b.childName = attr(a, "Child");
-        b.rowCount = static_cast<int>(num(a, "RowCount", 0));
+        const double rows = num(a, "RowCount", 0);
+        if (rows > limits::rowCount)
+            throw TemplateError(QStringLiteral("band %1: RowCount %2 is more than the %3 rows a band without data may print")
+                                    .arg(b.name)
+                                    .arg(rows, 0, 'g', 12)
+                                    .arg(limits::rowCount)
+                                    .toStdString());
+        b.rowCount = clampInt(rows, 0, limits::rowCount);
         b.visible = flag(a, "Visible", true);
         b.stretched = flag(a, "Stretched", false);
         b.startNewPage = flag(a, "StartNewPage", false);
@@ -419,9 +446,9 @@ public:
         b.reprintOnNewPage = flag(a, "ReprintOnNewPage", false);
         b.printIfDetailEmpty = flag(a, "PrintIfDetailEmpty", false);
         b.printChildIfInvisible = flag(a, "PrintChildIfInvisible", false);
-        b.columns = static_cast<int>(num(a, "Columns", 0));
-        b.columnWidth = num(a, "ColumnWidth", 0);
-        b.columnGap = num(a, "ColumnGap", 0);
+        b.columns = integer(a, "Columns", 0, 0, limits::columns);
+        b.columnWidth = px(a, "ColumnWidth", 0);
+        b.columnGap = px(a, "ColumnGap", 0);
         if (!b.filter.isEmpty())
             unsupported(QStringLiteral("%1: Filter").arg(b.name));
         listUnknown(b.name, a,
@@ -450,10 +477,20 @@ public:
         p.landscape = attr(a, "Orientation") == QLatin1String("poLandscape");
         p.paperWidth = num(a, "PaperWidth", p.landscape ? 297 : 210);
         p.paperHeight = num(a, "PaperHeight", p.landscape ? 210 : 297);
-        p.leftMargin = num(a, "LeftMargin", 10);
-        p.rightMargin = num(a, "RightMargin", 10);
-        p.topMargin = num(a, "TopMargin", 10);
-        p.bottomMargin = num(a, "BottomMargin", 10);
+        for (const double side : {p.paperWidth, p.paperHeight}) {
+            if (!(side >= 1 && side <= limits::paperMm))
+                throw TemplateError(QStringLiteral("page %1: paper %2 × %3 mm is not between 1 and %4 mm a side")
+                                        .arg(p.name)
+                                        .arg(p.paperWidth, 0, 'g', 12)
+                                        .arg(p.paperHeight, 0, 'g', 12)
+                                        .arg(limits::paperMm)
+                                        .toStdString());
+        }
+        // Margins stay on the paper.
+        p.leftMargin = std::clamp(num(a, "LeftMargin", 10), 0.0, p.paperWidth / 2);
+        p.rightMargin = std::clamp(num(a, "RightMargin", 10), 0.0, p.paperWidth / 2);
+        p.topMargin = std::clamp(num(a, "TopMargin", 10), 0.0, p.paperHeight / 2);
+        p.bottomMargin = std::clamp(num(a, "BottomMargin", 10), 0.0, p.paperHeight / 2);
         p.endlessHeight = flag(a, "EndlessHeight", false);
         p.titleBeforeHeader = flag(a, "TitleBeforeHeader", true);
         p.printIfEmpty = flag(a, "PrintIfEmpty", true);
@@ -527,14 +564,20 @@ public:
             i += n;
             return b;
         };
+        int depth = 0;
         std::function<QVariant()> value = [&]() -> QVariant {
             const int type = byte();
             switch (type) {
             case 0x01: { // list
+                if (++depth > limits::propDataDepth)
+                    throw TemplateError(QStringLiteral("the root PropData nests lists deeper than %1 levels")
+                                            .arg(limits::propDataDepth)
+                                            .toStdString());
                 QVariantList list;
                 while (i < blob.size() && blob[i] != 0)
                     list << value();
                 byte();
+                --depth;
                 return list;
             }
             case 0x02:
@@ -653,6 +696,8 @@ QImage decodeDelphiPicture(const QByteArray &stream)
 
 Template readTemplate(const QByteArray &raw, const ReadOptions &options)
 {
+    if (raw.size() > limits::templateBytes)
+        throw TemplateError(QStringLiteral("the template is larger than %1 MB").arg(limits::templateBytes / (1024 * 1024)).toStdString());
     QByteArray data = raw;
     if (data.startsWith("\xEF\xBB\xBF"))
         data.remove(0, 3);
@@ -693,6 +738,8 @@ Template loadTemplate(const QString &path, const ReadOptions &options)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw TemplateError(QStringLiteral("cannot open %1: %2").arg(path, f.errorString()).toStdString());
+    if (f.size() > limits::templateBytes)
+        throw TemplateError(QStringLiteral("%1 is larger than %2 MB").arg(path).arg(limits::templateBytes / (1024 * 1024)).toStdString());
     return readTemplate(f.readAll(), options);
 }
 
