@@ -701,6 +701,8 @@ bool isNumber(const QVariant &v)
     return isIntegral(v) || t == QMetaType::Double || t == QMetaType::Float;
 }
 
+bool truthOf(const QVariant &v) { return truth(v); }
+
 NodePtr parseExpression(const QString &text)
 {
     Parser p(text);

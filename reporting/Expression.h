@@ -74,6 +74,8 @@ std::vector<TextPart> parseMemoText(const QString &text, const QString &open = Q
 QString applyFormat(const QVariant &v, QChar kind, const QString &format, const FormatSettings &fs);
 
 bool isNumber(const QVariant &v);
+// A value as a condition: booleans, non-zero numbers, the text "true".
+bool truthOf(const QVariant &v);
 // Delphi's FormatMaskText: "mask;keep literals;blank" over a value ("00.000.000/0000-00;0;_").
 QString formatMaskText(const QString &editMask, const QString &value);
 

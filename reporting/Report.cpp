@@ -5,7 +5,9 @@
 #include "reporting/Limits.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -13,6 +15,8 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <queue>
 
 namespace velmar::reporting {
 
@@ -50,6 +54,12 @@ struct CObject {
     NodePtr barcode;
     bool usesTotalPages = false;
     std::shared_ptr<const ItemStyle> look, textLook; // made once, shared by every item of the object
+    // What the script set; it stays set, as the designer's objects keep what a script gives them.
+    std::optional<bool> visible;
+    std::optional<std::vector<TextPart>> scriptParts;
+    QImage scriptPicture;
+
+    bool shown() const { return visible.value_or(def->visible); }
 };
 
 struct CBand {
@@ -58,6 +68,10 @@ struct CBand {
     NodePtr condition;
     CBand *child = nullptr;
     CBand *dataBand = nullptr; // the data band whose rows this band's aggregates count by default
+    NodePtr filter;
+    std::optional<bool> visible; // set by the script
+
+    bool shown() const { return visible.value_or(def->visible); }
 };
 
 struct DataNode {
@@ -162,6 +176,8 @@ public:
     QVariant name(const QString &n) override
     {
         const QString key = n.toLower();
+        if (const auto set = scriptVars_.constFind(key); set != scriptVars_.cend())
+            return *set;
         QString expr;
         bool isVar = false;
         if (auto it = r_.variables_.find(key); it != r_.variables_.end()) {
@@ -278,6 +294,85 @@ private:
         }
     }
 
+    // Script
+    void runHandler(const QString &handler, const QString &owner, CObject *self = nullptr)
+    {
+        if (handler.isEmpty() || !r_.template_.script)
+            return;
+        const auto it = r_.template_.script->handlers.constFind(handler);
+        if (it == r_.template_.script->handlers.cend())
+            return;
+        const QString saved = object_;
+        selfObject_ = self;
+        runStatement(*it, owner);
+        object_ = saved;
+    }
+
+    void runStatement(const Statement &st, const QString &owner)
+    {
+        if (++scriptSteps_ > limits::scriptSteps)
+            tooBig(QStringLiteral("%1: the script runs more than %2 statements").arg(owner).arg(limits::scriptSteps));
+        object_ = owner;
+        switch (st.kind) {
+        case Statement::Block:
+            for (const auto &inner : st.body)
+                runStatement(inner, owner);
+            return;
+        case Statement::If: {
+            const bool yes = truthOf(eval(*st.value, owner));
+            if (yes && !st.body.empty())
+                runStatement(st.body[0], owner);
+            else if (!yes && st.hasElse && st.body.size() > 1)
+                runStatement(st.body[1], owner);
+            return;
+        }
+        case Statement::SetVariable:
+            scriptVars_.insert(st.target.toLower(), eval(*st.value, owner));
+            return;
+        default:
+            break;
+        }
+        const QString target = st.target.toLower();
+        CObject *o = objectsByName_.value(target);
+        if (!o && selfObject_ && target == QLatin1String("sender"))
+            o = selfObject_;
+        CBand *b = o ? nullptr : bandsByName_.value(target);
+        if (!o && !(b && st.kind == Statement::SetVisible)) {
+            problem(QStringLiteral("%1: script: no object %2").arg(owner, st.target));
+            return;
+        }
+        const QVariant v = eval(*st.value, owner);
+        switch (st.kind) {
+        case Statement::SetVisible:
+            (o ? o->visible : b->visible) = truthOf(v);
+            return;
+        case Statement::SetText: {
+            // The text given may hold [expressions] of its own, as a memo's text does.
+            const QString text = valueToText(v, r_.format_);
+            try {
+                o->scriptParts = parseMemoText(text, o->def->openDelimiter, o->def->closeDelimiter);
+            } catch (const ExpressionError &) {
+                o->scriptParts = std::vector<TextPart>{TextPart{text, nullptr, QChar(), QString()}};
+            }
+            return;
+        }
+        case Statement::LoadPicture: {
+            // Only a file beside the template, whatever folder the script names.
+            const QString name = QFileInfo(valueToText(v, r_.format_).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
+            const QString folder = r_.template_.folder;
+            QImage img;
+            if (!name.isEmpty() && !folder.isEmpty())
+                img.load(QDir(folder).filePath(name));
+            if (img.isNull())
+                problem(QStringLiteral("%1: script: no picture %2 beside the template").arg(owner, name));
+            o->scriptPicture = img;
+            return;
+        }
+        default:
+            return;
+        }
+    }
+
     // Parsing
     CObject compileObject(const ObjectDef &o)
     {
@@ -325,12 +420,13 @@ private:
             cb->def = &b;
             for (const auto &o : b.objects)
                 cb->objects.push_back(compileObject(o));
-            if (!b.condition.isEmpty()) {
-                try {
+            try {
+                if (!b.condition.isEmpty())
                     cb->condition = parseExpression(b.condition);
-                } catch (const ExpressionError &e) {
-                    fail(b.name, e.what());
-                }
+                if (!b.filter.trimmed().isEmpty())
+                    cb->filter = parseExpression(b.filter);
+            } catch (const ExpressionError &e) {
+                fail(b.name, e.what());
             }
             bands_.push_back(std::move(cb));
         }
@@ -338,6 +434,21 @@ private:
         freeObjects_.clear();
         for (const auto &o : page.freeObjects)
             freeObjects_.push_back(compileObject(o));
+        // Names the script reaches objects and bands by.
+        objectsByName_.clear();
+        bandsByName_.clear();
+        for (auto &b : bands_) {
+            bandsByName_.insert(b->def->name.toLower(), b.get());
+            for (auto &o : b->objects)
+                objectsByName_.insert(o.def->name.toLower(), &o);
+        }
+        for (auto &o : freeObjects_)
+            objectsByName_.insert(o.def->name.toLower(), &o);
+        // The script's main block runs once, before anything prints, with the first page's objects.
+        if (r_.template_.script && !mainRun_) {
+            mainRun_ = true;
+            runStatement(r_.template_.script->main, QStringLiteral("script"));
+        }
         buildTree();
         setupAggregates();
 
@@ -370,8 +481,17 @@ private:
         CBand *firstData = nullptr;
         for (auto &bp : bands_) {
             CBand *b = bp.get();
-            if (!b->def->childName.isEmpty())
+            if (!b->def->childName.isEmpty()) {
                 b->child = bandByName(b->def->childName);
+                // A chain of children that comes back to itself would print without end.
+                int steps = 0;
+                for (CBand *c = b->child; c && b->child; c = c->child) {
+                    if (c == b || ++steps > static_cast<int>(bands_.size())) {
+                        problem(QStringLiteral("%1: Child %2 leads back to the band").arg(b->def->name, b->def->childName));
+                        b->child = nullptr;
+                    }
+                }
+            }
             switch (b->def->kind) {
             case BandKind::ReportTitle:
                 title_ = b;
@@ -608,7 +728,8 @@ private:
     // A band printed where the page wants it, with no page break (headers, footers, title).
     void printFixed(CBand *b)
     {
-        if (!b->def->visible)
+        runHandler(b->def->onBeforePrint, b->def->name);
+        if (!b->shown())
             return;
         Laid l = layoutBand(b);
         place(l, left_, curY_);
@@ -638,7 +759,8 @@ private:
     void printBand(CBand *b, bool isDataRow = false)
     {
         const BandDef &d = *b->def;
-        if (!d.visible) {
+        runHandler(d.onBeforePrint, d.name);
+        if (!b->shown()) {
             if (b->child && d.printChildIfInvisible)
                 printBand(b->child);
             return;
@@ -723,7 +845,7 @@ private:
     {
         const Dataset *ds = nullptr;
         const int count = rowCountOf(n.data, &ds);
-        if (count == 0)
+        if (count == 0 || !anyRowPasses(n, ds, count))
             return;
         const int savedLine = line_;
         if (n.header) {
@@ -733,27 +855,34 @@ private:
         }
         const size_t levels = n.groupHeaders.size();
         std::vector<QVariant> last(levels);
+        bool first = true; // the first row that passes the filter
+        int lastRow = 0;
         line_ = 0;
         for (int row = 0; row < count; ++row) {
             if (++dataRows_ > limits::dataRows)
                 tooBig(QStringLiteral("the report prints more than %1 data rows").arg(limits::dataRows));
             if (ds)
                 rows_[ds] = row;
+            if (n.data->filter && !truthOf(eval(*n.data->filter, n.data->def->name)))
+                continue;
+            runHandler(n.data->def->onAfterData, n.data->def->name);
             size_t changed = levels;
             std::vector<QVariant> now(levels);
             for (size_t g = 0; g < levels; ++g)
                 now[g] = groupValue(n.groupHeaders[g]);
             for (size_t g = 0; g < levels; ++g) {
-                if (row == 0 || now[g] != last[g]) {
+                if (first || now[g] != last[g]) {
                     changed = g;
                     break;
                 }
             }
-            if (row > 0 && changed < levels) {
-                rows_[ds] = row - 1;
+            if (!first && changed < levels) {
+                rows_[ds] = lastRow;
                 closeGroups(n, changed);
                 rows_[ds] = row;
             }
+            first = false;
+            lastRow = row;
             for (size_t g = changed; g < levels; ++g) {
                 printBand(n.groupHeaders[g]);
                 if (n.groupHeaders[g]->def->reprintOnNewPage)
@@ -771,6 +900,8 @@ private:
                 line_ = keepLine;
             }
         }
+        if (ds && !first)
+            rows_[ds] = lastRow;
         closeGroups(n, 0);
         flushColumns();
         if (n.header && n.header->def->reprintOnNewPage)
@@ -778,6 +909,20 @@ private:
         if (n.footer)
             printBand(n.footer);
         line_ = savedLine;
+    }
+
+    // A band whose filter lets no row through prints no header and no footer either.
+    bool anyRowPasses(DataNode &n, const Dataset *ds, int count)
+    {
+        if (!n.data->filter)
+            return true;
+        for (int row = 0; row < count; ++row) {
+            if (ds)
+                rows_[ds] = row;
+            if (truthOf(eval(*n.data->filter, n.data->def->name)))
+                return true;
+        }
+        return false;
     }
 
     void closeGroups(DataNode &n, size_t downTo)
@@ -798,7 +943,7 @@ private:
         if (!d.displayFormat.decimalSeparator.isNull())
             fs.decimalSeparator = d.displayFormat.decimalSeparator;
         QString s;
-        for (const auto &p : o.parts) {
+        for (const auto &p : o.scriptParts ? *o.scriptParts : o.parts) {
             if (!p.expr) {
                 s += p.literal;
                 continue;
@@ -938,6 +1083,8 @@ private:
         const ObjectDef &d = *o.def;
         it.kind = PreparedItem::Image;
         QImage img = r_.pictures_.value(d.name.toLower());
+        if (img.isNull())
+            img = o.scriptPicture;
         if (img.isNull() && !d.dataField.isEmpty()) {
             const QVariant v = field(d.dataSet, d.dataField);
             if (v.typeId() == QMetaType::QByteArray)
@@ -987,6 +1134,15 @@ private:
             it.look = textLookOf(o);
             return;
         }
+        if (bars.matrix) {
+            // Square modules as large as the box allows, from its top left corner.
+            const double module = std::min(d.rect.width() / bars.size.width(), d.rect.height() / bars.size.height());
+            auto picture = std::make_shared<ItemPicture>();
+            for (const auto &b : bars.bars)
+                picture->bars.emplace_back(b.x() * module, b.y() * module, b.width() * module, b.height() * module);
+            it.picture = std::move(picture);
+            return;
+        }
         // Quiet zones keep the code readable beside neighbouring text.
         constexpr double quiet = 10;
         const double textH = d.showText ? measure(bars.text, d.font, 1e6, false).height() : 0;
@@ -1011,29 +1167,33 @@ private:
         Laid l;
         const BandDef &d = *b->def;
         l.height = d.height;
+        for (auto &o : b->objects)
+            runHandler(o.def->onBeforePrint, o.def->name, &o);
         // Objects in the order they stand, so those below a growing memo move down with it.
         std::vector<CObject *> order;
         for (auto &o : b->objects) {
-            if (o.def->visible)
+            if (o.shown())
                 order.push_back(&o);
         }
         std::stable_sort(order.begin(), order.end(),
                          [](const CObject *x, const CObject *y) { return x->def->rect.top() < y->def->rect.top(); });
         std::vector<std::pair<double, double>> growth; // original bottom, growth
+        // Growth of the objects above, taken in as the objects' tops pass their bottoms.
+        std::priority_queue<std::pair<double, double>, std::vector<std::pair<double, double>>, std::greater<>> above;
+        double reached = 0;
         double maxBottom = 0, maxOrigBottom = 0;
         std::vector<size_t> maxHeightItems;
-        std::vector<std::pair<size_t, int>> docked;
+        std::vector<std::pair<size_t, const CObject *>> docked;
         for (CObject *o : order) {
             const size_t firstItem = l.items.size();
-            double shift = 0;
-            if (d.stretched && o->def->shiftAlways) {
-                for (const auto &[bottom, g] : growth) {
-                    if (bottom <= o->def->rect.top() + 0.5)
-                        shift = std::max(shift, g);
-                }
+            while (!above.empty() && above.top().first <= o->def->rect.top() + 0.5) {
+                reached = std::max(reached, above.top().second);
+                above.pop();
             }
+            const double shift = d.stretched && o->def->shiftAlways ? reached : 0;
             layoutObject(*o, l, d.stretched, &growth);
             growth.back().second += shift;
+            above.push(growth.back());
             for (size_t k = firstItem; k < l.items.size(); ++k) {
                 l.items[k].rect.translate(0, shift);
                 maxBottom = std::max(maxBottom, std::max(l.items[k].rect.bottom(), l.items[k].rect.top()));
@@ -1041,42 +1201,71 @@ private:
             maxOrigBottom = std::max(maxOrigBottom, o->def->rect.bottom());
             if (o->def->kind == ObjectKind::Memo && o->def->stretchMode == 2)
                 maxHeightItems.push_back(firstItem);
-            if (o->def->dock != 0)
-                docked.emplace_back(firstItem, o->def->dock);
+            if (o->def->dock != 0 && firstItem < l.items.size())
+                docked.emplace_back(firstItem, o);
         }
         if (d.stretched)
             l.height = std::max(d.height, maxBottom + std::max(0.0, d.height - maxOrigBottom));
         for (size_t k : maxHeightItems)
             l.items[k].rect.setBottom(l.height);
-        // Docked objects follow the band's width and height.
+        dock(l, d, docked);
+        return l;
+    }
+
+    // Docked objects. The designer saves where docking put them, so they stay there while the band
+    // keeps the size it had in the designer; when it does not, they dock again, side by side in the
+    // order they stood: left ones from the left edge, right ones from the right, a width one between.
+    void dock(Laid &l, const BandDef &d, const std::vector<std::pair<size_t, const CObject *>> &docked)
+    {
+        if (docked.empty())
+            return;
         const double width = pageW_ - left_ - page_->rightMargin * kPxPerMm;
-        for (const auto &[index, dock] : docked) {
+        const bool sameWidth = d.width <= 0 || std::fabs(d.width - width) < 0.5;
+        const bool sameHeight = std::fabs(l.height - d.height) < 0.01;
+        std::vector<std::pair<size_t, const CObject *>> lefts, rights, widths;
+        for (const auto &e : docked) {
+            const int kind = e.second->def->dock;
+            (kind == 1 ? lefts : kind == 2 ? rights : widths).push_back(e);
+        }
+        auto byLeft = [](const auto &x, const auto &y) { return x.second->def->rect.left() < y.second->def->rect.left(); };
+        std::stable_sort(lefts.begin(), lefts.end(), byLeft);
+        std::stable_sort(rights.begin(), rights.end(), [&](const auto &x, const auto &y) { return byLeft(y, x); });
+        double leftEdge = 0, rightEdge = width;
+        if (!sameWidth) {
+            for (const auto &[index, o] : lefts) {
+                l.items[index].rect.moveLeft(leftEdge);
+                leftEdge += o->def->rect.width();
+            }
+            for (const auto &[index, o] : rights) {
+                l.items[index].rect.moveRight(rightEdge);
+                rightEdge -= o->def->rect.width();
+            }
+        }
+        for (const auto &[index, o] : widths) {
             QRectF &r = l.items[index].rect;
-            switch (dock) {
-            case 1:
-                r.moveLeft(0);
-                break;
-            case 2:
-                r.moveRight(width);
-                break;
+            switch (o->def->dock) {
             case 3:
-                r.moveLeft((width - r.width()) / 2);
+                if (!sameWidth)
+                    r.moveLeft((width - r.width()) / 2);
                 break;
             case 4:
-                r.setLeft(0);
-                r.setRight(width);
+                if (!sameWidth) {
+                    r.setLeft(leftEdge);
+                    r.setRight(std::max(leftEdge, rightEdge));
+                }
                 break;
             case 5:
-                r.moveBottom(l.height);
+                if (!sameHeight)
+                    r.moveBottom(l.height - (d.height - o->def->rect.bottom()));
                 break;
             case 6:
-                r = QRectF(0, 0, width, l.height);
+                if (!sameWidth || !sameHeight)
+                    r = QRectF(leftEdge, 0, std::max(0.0, rightEdge - leftEdge), l.height);
                 break;
             default:
                 break;
             }
         }
-        return l;
     }
 
     Report &r_;
@@ -1091,6 +1280,12 @@ private:
     QHash<QString, QString> templateVars_;
     QHash<QString, NodePtr> varCache_;
     QHash<QString, QVariant> varValues_; // during one use of a variable
+    QHash<QString, QVariant> scriptVars_; // set by the script, by lower-case name
+    QHash<QString, CObject *> objectsByName_;
+    QHash<QString, CBand *> bandsByName_;
+    CObject *selfObject_ = nullptr;
+    int scriptSteps_ = 0;
+    bool mainRun_ = false;
     QHash<QString, int> fieldIndex_;
     QHash<const Dataset *, int> rows_;
     int depth_ = 0, evalHeight_ = 0;

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -207,19 +208,60 @@ public:
             t_.unsupported << what;
     }
 
-    // Lists attributes that neither the reader knows nor are harmless, and any event handler.
-    void listUnknown(const QString &object, const QXmlStreamAttributes &attrs, const QSet<QString> &known)
+    // Lists attributes that change the output but neither the reader knows nor the engine uses, and
+    // handlers of events the script subset does not run. Returns the handlers it runs, by event.
+    QHash<QString, QString> listUnknown(const QString &object, const QXmlStreamAttributes &attrs, const QSet<QString> &known)
     {
+        QHash<QString, QString> handlers;
         for (const auto &a : attrs) {
             const QString n = a.name().toString();
-            if (known.contains(n) || harmless().contains(n))
+            if (known.contains(n) || harmless().contains(n) || designerOnly(n))
                 continue;
-            if (n.startsWith(QLatin1String("On")))
-                unsupported(QStringLiteral("%1: %2 (script)").arg(object, n));
-            else
+            if (n.startsWith(QLatin1String("On"))) {
+                if (a.value().trimmed().isEmpty())
+                    continue;
+                if (n == QLatin1String("OnBeforePrint") || n == QLatin1String("OnAfterData")) {
+                    handlers.insert(n, a.value().toString().trimmed().toLower());
+                    handlerUses_ << qMakePair(object + QStringLiteral(": ") + n, a.value().toString().trimmed().toLower());
+                } else {
+                    unsupported(QStringLiteral("%1: %2 (script)").arg(object, n));
+                }
+            } else {
                 unsupported(QStringLiteral("%1: %2").arg(object, n));
+            }
         }
+        return handlers;
     }
+
+    // Properties the designer keeps for itself or that print the same as their default.
+    static bool designerOnly(const QString &n)
+    {
+        static const QStringList prefixes = {
+            QStringLiteral("Hyperlink."), QStringLiteral("ContentScaleOptions."), QStringLiteral("BarcodeText."),
+            QStringLiteral("BackPicture"), QStringLiteral("Frame.LeftLine."), QStringLiteral("Frame.TopLine."),
+            QStringLiteral("Frame.RightLine."), QStringLiteral("Frame.BottomLine."), QStringLiteral("PrintOptions."),
+            QStringLiteral("PreviewOptions."), QStringLiteral("ReportOptions."), QStringLiteral("Highlight.ApplyFrame"),
+            QStringLiteral("Fill.Gradient"), QStringLiteral("Fill.Glass"), QStringLiteral("Fill.Center"),
+            QStringLiteral("Fill.Hatch")};
+        static const QSet<QString> names = {
+            QStringLiteral("FillGap"), QStringLiteral("ToNRows"), QStringLiteral("ToNRowsMode"),
+            QStringLiteral("TestLine"), QStringLiteral("ColorBar"), QStringLiteral("Hyperlink"),
+            QStringLiteral("MirrorMargins"), QStringLiteral("LargeDesignHeight"), QStringLiteral("Frame.Round"),
+            QStringLiteral("DesignTime"), QStringLiteral("Locked"),
+            QStringLiteral("PrintOnParent"), QStringLiteral("AutoFontSize"), QStringLiteral("ProcessingStage"),
+            QStringLiteral("Exportable"), QStringLiteral("TextRenderType"), QStringLiteral("UseDefaultCharset"),
+            QStringLiteral("Frame.ShadowColor"), QStringLiteral("FirstParagraphIndent"), QStringLiteral("Indent"),
+            QStringLiteral("EndlessWidth"), QStringLiteral("PrintOnPreviousPage"), QStringLiteral("ShowFooterIfDrillDown"),
+            QStringLiteral("ExpandDrillDown"), QStringLiteral("ResetPageNumbers"), QStringLiteral("Vertical"),
+            QStringLiteral("BandFooter"), QStringLiteral("ColorPropName"), QStringLiteral("HAlignBreak"),
+            QStringLiteral("OutlineExpand"), QStringLiteral("CharSet"), QStringLiteral("PrintOnLastPageOnly"),
+            QStringLiteral("DataPage"), QStringLiteral("Zoom"), QStringLiteral("ZoomFactor"), QStringLiteral("MirrorMode"),
+        };
+        return names.contains(n) || std::any_of(prefixes.begin(), prefixes.end(), [&](const QString &p) { return n.startsWith(p); });
+    }
+
+    // Handlers objects name, checked against the script's procedures once it is read.
+    QList<QPair<QString, QString>> handlerUses_;
 
     static QString attr(const QXmlStreamAttributes &a, const char *name, const QString &def = {})
     {
@@ -377,9 +419,10 @@ public:
             }
             known = {QStringLiteral("Center"), QStringLiteral("KeepAspectRatio"), QStringLiteral("FileLink"),
                      QStringLiteral("Picture.PropData")};
-        } else if (cls == QLatin1String("TfrxBarCodeView")) {
+        } else if (cls == QLatin1String("TfrxBarCodeView") || cls == QLatin1String("TfrxBarcode2DView")) {
             o.kind = ObjectKind::Barcode;
-            o.barType = attr(a, "BarType", QStringLiteral("bcCode39"));
+            o.twoD = cls == QLatin1String("TfrxBarcode2DView");
+            o.barType = attr(a, "BarType", o.twoD ? QStringLiteral("bcCodeQR") : QStringLiteral("bcCode39"));
             o.expression = attr(a, "Expression");
             if (o.expression.isEmpty() && a.hasAttribute(QLatin1String("DataField")))
                 o.expression = QStringLiteral("<%1.\"%2\">").arg(attr(a, "DataSetName"), attr(a, "DataField"));
@@ -387,14 +430,23 @@ public:
             o.showText = flag(a, "ShowText", true);
             o.checksum = flag(a, "CalcCheckSum", true);
             o.rotation = integer(a, "Rotation", 0, -360, 360);
+            // The newer 2D object may carry its text as UTF-16 hex.
+            if (o.twoD && o.text.isEmpty() && a.hasAttribute(QLatin1String("HexData"))) {
+                const QByteArray bytes = QByteArray::fromHex(attr(a, "HexData").toLatin1());
+                o.text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
+            }
             known = {QStringLiteral("BarType"), QStringLiteral("Expression"), QStringLiteral("ShowText"),
-                     QStringLiteral("CalcCheckSum"), QStringLiteral("Rotation")};
+                     QStringLiteral("CalcCheckSum"), QStringLiteral("Rotation"), QStringLiteral("HexData")};
+            for (const auto &attribute : a) {
+                if (attribute.name().startsWith(QLatin1String("BarProperties.")))
+                    known << attribute.name().toString();
+            }
         } else {
             *ok = false;
             unsupported(QStringLiteral("%1: object %2").arg(o.name, cls));
             return o;
         }
-        listUnknown(o.name, a, known);
+        o.onBeforePrint = listUnknown(o.name, a, known).value(QStringLiteral("OnBeforePrint"));
         return o;
     }
 
@@ -424,6 +476,7 @@ public:
         b.name = attr(a, "Name");
         b.top = px(a, "Top", 0);
         b.height = px(a, "Height", 0);
+        b.width = px(a, "Width", 0);
         b.dataSetName = attr(a, "DataSetName");
         b.condition = attr(a, "Condition");
         b.filter = attr(a, "Filter");
@@ -449,15 +502,15 @@ public:
         b.columns = integer(a, "Columns", 0, 0, limits::columns);
         b.columnWidth = px(a, "ColumnWidth", 0);
         b.columnGap = px(a, "ColumnGap", 0);
-        if (!b.filter.isEmpty())
-            unsupported(QStringLiteral("%1: Filter").arg(b.name));
-        listUnknown(b.name, a,
+        const auto handlers = listUnknown(b.name, a,
                     {QStringLiteral("Condition"), QStringLiteral("Filter"), QStringLiteral("Child"),
                      QStringLiteral("RowCount"), QStringLiteral("StartNewPage"), QStringLiteral("KeepTogether"),
                      QStringLiteral("KeepChild"), QStringLiteral("PrintOnFirstPage"), QStringLiteral("PrintOnLastPage"),
                      QStringLiteral("ReprintOnNewPage"), QStringLiteral("PrintIfDetailEmpty"),
                      QStringLiteral("PrintChildIfInvisible"), QStringLiteral("Columns"), QStringLiteral("ColumnWidth"),
                      QStringLiteral("ColumnGap")});
+        b.onBeforePrint = handlers.value(QStringLiteral("OnBeforePrint"));
+        b.onAfterData = handlers.value(QStringLiteral("OnAfterData"));
         const FontDef bandFont = font(a, pageFont);
         children(x, [&](QXmlStreamReader &c) {
             bool ok = false;
@@ -646,10 +699,7 @@ public:
         if (x.name() == QLatin1String("inherited"))
             unsupported(QStringLiteral("report: inherited from %1").arg(attr(a, "ParentReport")));
         t_.doublePass = flag(a, "EngineOptions.DoublePass", false);
-        QString script = attr(a, "ScriptText.Text");
-        script.remove(QLatin1Char('\r')).remove(QLatin1Char('\n')).remove(QLatin1Char(' '));
-        if (!script.isEmpty() && script != QLatin1String("beginend."))
-            unsupported(QStringLiteral("report: script"));
+        script_ = attr(a, "ScriptText.Text");
         if (const QString pd = attr(a, "PropData"); !pd.isEmpty())
             propData(QByteArray::fromHex(pd.toLatin1()));
         children(x, [&](QXmlStreamReader &c) {
@@ -673,9 +723,21 @@ public:
         });
     }
 
+    // The script, once every object has named its handlers.
+    void finishScript()
+    {
+        if (!scriptIsEmpty(script_))
+            t_.script = parseScript(script_, t_.unsupported);
+        for (const auto &[use, handler] : handlerUses_) {
+            if (!t_.script || !t_.script->handlers.contains(handler))
+                unsupported(QStringLiteral("%1: no procedure %2 in the script").arg(use, handler));
+        }
+    }
+
 private:
     Template &t_;
     const ReadOptions &opt_;
+    QString script_;
 };
 
 } // namespace
@@ -723,6 +785,7 @@ Template readTemplate(const QByteArray &raw, const ReadOptions &options)
     if (x.name() != QLatin1String("TfrxReport") && x.name() != QLatin1String("inherited"))
         throw TemplateError(QStringLiteral("not a report template: the root element is %1").arg(x.name()).toStdString());
     reader.root(x);
+    reader.finishScript();
     if (x.hasError())
         throw TemplateError(QStringLiteral("the template is damaged at line %1: %2")
                                 .arg(x.lineNumber())
@@ -740,7 +803,9 @@ Template loadTemplate(const QString &path, const ReadOptions &options)
         throw TemplateError(QStringLiteral("cannot open %1: %2").arg(path, f.errorString()).toStdString());
     if (f.size() > limits::templateBytes)
         throw TemplateError(QStringLiteral("%1 is larger than %2 MB").arg(path).arg(limits::templateBytes / (1024 * 1024)).toStdString());
-    return readTemplate(f.readAll(), options);
+    Template t = readTemplate(f.readAll(), options);
+    t.folder = QFileInfo(path).absolutePath();
+    return t;
 }
 
 } // namespace velmar::reporting
