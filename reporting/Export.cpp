@@ -89,36 +89,57 @@ QString cssBorder(const FrameDef &f)
 
 } // namespace
 
+struct PdfExport::Writer {
+    explicit Writer(const QString &path) : pdf(path) {}
+    QPdfWriter pdf;
+    QPainter painter;
+};
+
+PdfExport::PdfExport(const QString &path, const QString &title) : path_(path), title_(title) {}
+PdfExport::~PdfExport() = default;
+
+void PdfExport::addPage(PreparedPage page, const QString &)
+{
+    // Page units are our own 96 dpi: no scaling, so fonts keep one engine per size.
+    const QPageSize size(QSizeF(page.size.width() / kPxPerMm, page.size.height() / kPxPerMm), QPageSize::Millimeter,
+                         QString(), QPageSize::ExactMatch);
+    if (!w_) {
+        w_ = std::make_unique<Writer>(path_);
+        w_->pdf.setResolution(96);
+        w_->pdf.setTitle(title_);
+        w_->pdf.setCreator(QStringLiteral("VELMAR"));
+        w_->pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        w_->pdf.setPageSize(size);
+        if (!w_->painter.begin(&w_->pdf))
+            throw ExportError(QStringLiteral("cannot write %1").arg(path_).toStdString());
+    } else {
+        w_->pdf.setPageSize(size);
+        w_->pdf.newPage();
+    }
+    QPainter &p = w_->painter;
+    p.save();
+    p.scale(w_->pdf.resolution() / 96.0, w_->pdf.resolution() / 96.0);
+    renderPage(p, page);
+    p.restore();
+}
+
+QStringList PdfExport::finish()
+{
+    if (!w_) // a report without pages is still a file
+        addPage(PreparedPage{QSizeF(210 * kPxPerMm, 297 * kPxPerMm), {}}, {});
+    const bool ok = w_->painter.end();
+    w_.reset();
+    if (!ok)
+        throw ExportError(QStringLiteral("cannot finish %1").arg(path_).toStdString());
+    return {path_};
+}
+
 QStringList exportPdf(const PreparedReport &report, const QString &path, const QString &title)
 {
-    QPdfWriter w(path);
-    // Page units are our own 96 dpi: no scaling, so fonts keep one engine per size.
-    w.setResolution(96);
-    w.setTitle(title);
-    w.setCreator(QStringLiteral("VELMAR"));
-    w.setPageMargins(QMarginsF(0, 0, 0, 0));
-    auto pageSize = [](const PreparedPage &p) {
-        return QPageSize(QSizeF(p.size.width() / kPxPerMm, p.size.height() / kPxPerMm), QPageSize::Millimeter,
-                         QString(), QPageSize::ExactMatch);
-    };
-    if (!report.pages.empty())
-        w.setPageSize(pageSize(report.pages.front()));
-    QPainter p;
-    if (!p.begin(&w))
-        throw ExportError(QStringLiteral("cannot write %1").arg(path).toStdString());
-    for (size_t i = 0; i < report.pages.size(); ++i) {
-        if (i > 0) {
-            w.setPageSize(pageSize(report.pages[i]));
-            w.newPage();
-        }
-        p.save();
-        p.scale(w.resolution() / 96.0, w.resolution() / 96.0);
-        renderPage(p, report.pages[i]);
-        p.restore();
-    }
-    if (!p.end())
-        throw ExportError(QStringLiteral("cannot finish %1").arg(path).toStdString());
-    return {path};
+    PdfExport pdf(path, title);
+    for (const auto &page : report.pages)
+        pdf.addPage(page, {});
+    return pdf.finish();
 }
 
 QImage renderImage(const PreparedPage &page, int dpi)
@@ -153,15 +174,25 @@ QStringList exportImages(const PreparedReport &report, const QString &path, cons
     return files;
 }
 
-QStringList exportHtml(const PreparedReport &report, const QString &path, const QString &title)
-{
-    const QFileInfo fi(path);
-    const QString folderName = fi.completeBaseName() + QStringLiteral("_files");
-    const QDir folder(fi.dir().filePath(folderName));
-    QStringList files{path};
+struct HtmlExport::State {
+    QString path, folderName;
+    QDir folder;
+    QStringList files;
     QHash<qint64, QString> written; // picture cache key -> file name
     int pictureCount = 0;
-    auto pictureFile = [&](const PreparedItem &it) {
+    QSaveFile file;
+
+    explicit State(const QString &p) : path(p), file(p) {}
+
+    void write(const QString &text)
+    {
+        const QByteArray bytes = text.toUtf8();
+        if (file.write(bytes) != bytes.size())
+            throw ExportError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()).toStdString());
+    }
+
+    QString pictureFile(const PreparedItem &it)
+    {
         const QImage img = itemImage(it, 3.0);
         const qint64 key = it.kind == PreparedItem::Image && it.picture ? it.picture->image.cacheKey() : -1;
         if (key != -1) {
@@ -177,105 +208,134 @@ QStringList exportHtml(const PreparedReport &report, const QString &path, const 
         if (key != -1)
             written.insert(key, rel);
         return rel;
-    };
-    QString h;
-    h += QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title>\n"
-                        "<style>body{background:#ddd;margin:0;padding:8px}"
-                        ".p{position:relative;background:#fff;margin:0 auto 8px auto;overflow:hidden}"
-                        ".p div,.p img{position:absolute;box-sizing:border-box}"
-                        ".t{white-space:pre-wrap;overflow:hidden;line-height:1.15}</style></head><body>\n")
-             .arg(title.toHtmlEscaped());
-    for (const auto &page : report.pages) {
-        h += QStringLiteral("<div class=\"p\" style=\"width:%1;height:%2\">\n")
-                 .arg(px(page.size.width()), px(page.size.height()));
-        for (const auto &it : page.items) {
-            const QRectF r = it.rect.normalized();
-            const ItemStyle &st = it.style();
-            const QString box = QStringLiteral("left:%1;top:%2;width:%3;height:%4")
-                                    .arg(px(r.left()), px(r.top()), px(r.width()), px(r.height()));
-            switch (it.kind) {
-            case PreparedItem::Text: {
-                QString style = box;
-                style += QStringLiteral(";padding:%1 %2").arg(px(st.gapY), px(st.gapX));
-                style += QStringLiteral(";font-family:'%1';font-size:%2pt;color:%3")
-                             .arg(st.font.family)
-                             .arg(st.font.sizePt)
-                             .arg(cssColor(st.font.color));
-                if (st.font.style & 1)
-                    style += QStringLiteral(";font-weight:bold");
-                if (st.font.style & 2)
-                    style += QStringLiteral(";font-style:italic");
-                if (st.font.style & 12)
-                    style += QStringLiteral(";text-decoration:%1")
-                                 .arg(st.font.style & 4 ? QStringLiteral("underline") : QStringLiteral("line-through"));
-                static const char *aligns[] = {"left", "center", "right", "justify"};
-                style += QStringLiteral(";text-align:%1").arg(QLatin1String(aligns[st.hAlign & 3]));
-                if (!st.wordWrap)
-                    style += QStringLiteral(";white-space:pre");
-                if (st.vAlign != 0)
-                    style += QStringLiteral(";display:flex;flex-direction:column;justify-content:%1")
-                                 .arg(st.vAlign == 1 ? QStringLiteral("center") : QStringLiteral("flex-end"));
-                if (st.fill.isValid())
-                    style += QStringLiteral(";background:%1").arg(cssColor(st.fill));
-                const char *sides[] = {"left", "right", "top", "bottom"};
-                for (int s = 0; s < 4; ++s) {
-                    if (st.frame.sides & (1 << s))
-                        style += QStringLiteral(";border-%1:%2").arg(QLatin1String(sides[s]), cssBorder(st.frame));
-                }
-                if (st.rotation != 0)
-                    style += QStringLiteral(";transform:rotate(%1deg)").arg(-st.rotation);
-                const QString text = it.text.toHtmlEscaped();
-                h += QStringLiteral("<div class=\"t\" style=\"%1\">%2</div>\n")
-                         .arg(style, st.vAlign != 0 ? QStringLiteral("<span>%1</span>").arg(text) : text);
-                break;
-            }
-            case PreparedItem::Line: {
-                const QLineF line(it.rect.topLeft(), it.rect.bottomRight());
-                if (line.dx() == 0 || line.dy() == 0) {
-                    const bool horizontal = line.dy() == 0;
-                    h += QStringLiteral("<div style=\"%1;border-%2:%3\"></div>\n")
-                             .arg(QStringLiteral("left:%1;top:%2;width:%3;height:%4")
-                                      .arg(px(r.left()), px(r.top()), px(horizontal ? r.width() : 0),
-                                           px(horizontal ? 0 : r.height())),
-                                  horizontal ? QStringLiteral("top") : QStringLiteral("left"), cssBorder(st.frame));
-                } else {
-                    h += QStringLiteral("<svg style=\"position:absolute;left:0;top:0\" width=\"%1\" height=\"%2\">"
-                                        "<line x1=\"%3\" y1=\"%4\" x2=\"%5\" y2=\"%6\" stroke=\"%7\" stroke-width=\"%8\"/></svg>\n")
-                             .arg(page.size.width())
-                             .arg(page.size.height())
-                             .arg(line.x1())
-                             .arg(line.y1())
-                             .arg(line.x2())
-                             .arg(line.y2())
-                             .arg(cssColor(st.frame.color))
-                             .arg(st.frame.width);
-                }
-                break;
-            }
-            case PreparedItem::Rect:
-            case PreparedItem::Ellipse: {
-                QString style = box + QStringLiteral(";border:%1").arg(cssBorder(st.frame));
-                if (st.fill.isValid())
-                    style += QStringLiteral(";background:%1").arg(cssColor(st.fill));
-                if (it.kind == PreparedItem::Ellipse)
-                    style += QStringLiteral(";border-radius:50%");
-                h += QStringLiteral("<div style=\"%1\"></div>\n").arg(style);
-                break;
-            }
-            case PreparedItem::Image:
-            case PreparedItem::Bars:
-                if (!it.picture || (it.kind == PreparedItem::Image && it.picture->image.isNull()) ||
-                    (it.kind == PreparedItem::Bars && it.picture->bars.empty()))
-                    break;
-                h += QStringLiteral("<img src=\"%1\" style=\"%2\" alt=\"\">\n").arg(pictureFile(it), box);
-                break;
-            }
-        }
-        h += QStringLiteral("</div>\n");
     }
-    h += QStringLiteral("</body></html>\n");
-    writeFile(path, h.toUtf8());
-    return files;
+};
+
+HtmlExport::HtmlExport(const QString &path, const QString &title) : s_(std::make_unique<State>(path))
+{
+    const QFileInfo fi(path);
+    s_->folderName = fi.completeBaseName() + QStringLiteral("_files");
+    s_->folder = QDir(fi.dir().filePath(s_->folderName));
+    s_->files << path;
+    if (!s_->file.open(QIODevice::WriteOnly))
+        throw ExportError(QStringLiteral("cannot write %1: %2").arg(path, s_->file.errorString()).toStdString());
+    s_->write(QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title>\n"
+                             "<style>body{background:#ddd;margin:0;padding:8px}"
+                             ".p{position:relative;background:#fff;margin:0 auto 8px auto;overflow:hidden}"
+                             ".p div,.p img{position:absolute;box-sizing:border-box}"
+                             ".t{white-space:pre-wrap;overflow:hidden;line-height:1.15}</style></head><body>\n")
+                  .arg(title.toHtmlEscaped()));
+}
+
+HtmlExport::~HtmlExport() = default;
+
+void HtmlExport::addPage(PreparedPage page, const QString &)
+{
+    QString h;
+    auto pictureFile = [this](const PreparedItem &it) { return s_->pictureFile(it); };
+    h += QStringLiteral("<div class=\"p\" style=\"width:%1;height:%2\">\n")
+             .arg(px(page.size.width()), px(page.size.height()));
+    for (const auto &it : page.items) {
+        const QRectF r = it.rect.normalized();
+        const ItemStyle &st = it.style();
+        const QString box = QStringLiteral("left:%1;top:%2;width:%3;height:%4")
+                                .arg(px(r.left()), px(r.top()), px(r.width()), px(r.height()));
+        switch (it.kind) {
+        case PreparedItem::Text: {
+            QString style = box;
+            style += QStringLiteral(";padding:%1 %2").arg(px(st.gapY), px(st.gapX));
+            style += QStringLiteral(";font-family:'%1';font-size:%2pt;color:%3")
+                         .arg(st.font.family)
+                         .arg(st.font.sizePt)
+                         .arg(cssColor(st.font.color));
+            if (st.font.style & 1)
+                style += QStringLiteral(";font-weight:bold");
+            if (st.font.style & 2)
+                style += QStringLiteral(";font-style:italic");
+            if (st.font.style & 12)
+                style += QStringLiteral(";text-decoration:%1")
+                             .arg(st.font.style & 4 ? QStringLiteral("underline") : QStringLiteral("line-through"));
+            static const char *aligns[] = {"left", "center", "right", "justify"};
+            style += QStringLiteral(";text-align:%1").arg(QLatin1String(aligns[st.hAlign & 3]));
+            if (!st.wordWrap)
+                style += QStringLiteral(";white-space:pre");
+            if (st.vAlign != 0)
+                style += QStringLiteral(";display:flex;flex-direction:column;justify-content:%1")
+                             .arg(st.vAlign == 1 ? QStringLiteral("center") : QStringLiteral("flex-end"));
+            if (st.fill.isValid())
+                style += QStringLiteral(";background:%1").arg(cssColor(st.fill));
+            const char *sides[] = {"left", "right", "top", "bottom"};
+            for (int s = 0; s < 4; ++s) {
+                if (st.frame.sides & (1 << s))
+                    style += QStringLiteral(";border-%1:%2").arg(QLatin1String(sides[s]), cssBorder(st.frame));
+            }
+            if (st.rotation != 0)
+                style += QStringLiteral(";transform:rotate(%1deg)").arg(-st.rotation);
+            const QString text = it.text.toHtmlEscaped();
+            h += QStringLiteral("<div class=\"t\" style=\"%1\">%2</div>\n")
+                     .arg(style, st.vAlign != 0 ? QStringLiteral("<span>%1</span>").arg(text) : text);
+            break;
+        }
+        case PreparedItem::Line: {
+            const QLineF line(it.rect.topLeft(), it.rect.bottomRight());
+            if (line.dx() == 0 || line.dy() == 0) {
+                const bool horizontal = line.dy() == 0;
+                h += QStringLiteral("<div style=\"%1;border-%2:%3\"></div>\n")
+                         .arg(QStringLiteral("left:%1;top:%2;width:%3;height:%4")
+                                  .arg(px(r.left()), px(r.top()), px(horizontal ? r.width() : 0),
+                                       px(horizontal ? 0 : r.height())),
+                              horizontal ? QStringLiteral("top") : QStringLiteral("left"), cssBorder(st.frame));
+            } else {
+                h += QStringLiteral("<svg style=\"position:absolute;left:0;top:0\" width=\"%1\" height=\"%2\">"
+                                    "<line x1=\"%3\" y1=\"%4\" x2=\"%5\" y2=\"%6\" stroke=\"%7\" stroke-width=\"%8\"/></svg>\n")
+                         .arg(page.size.width())
+                         .arg(page.size.height())
+                         .arg(line.x1())
+                         .arg(line.y1())
+                         .arg(line.x2())
+                         .arg(line.y2())
+                         .arg(cssColor(st.frame.color))
+                         .arg(st.frame.width);
+            }
+            break;
+        }
+        case PreparedItem::Rect:
+        case PreparedItem::Ellipse: {
+            QString style = box + QStringLiteral(";border:%1").arg(cssBorder(st.frame));
+            if (st.fill.isValid())
+                style += QStringLiteral(";background:%1").arg(cssColor(st.fill));
+            if (it.kind == PreparedItem::Ellipse)
+                style += QStringLiteral(";border-radius:50%");
+            h += QStringLiteral("<div style=\"%1\"></div>\n").arg(style);
+            break;
+        }
+        case PreparedItem::Image:
+        case PreparedItem::Bars:
+            if (!it.picture || (it.kind == PreparedItem::Image && it.picture->image.isNull()) ||
+                (it.kind == PreparedItem::Bars && it.picture->bars.empty()))
+                break;
+            h += QStringLiteral("<img src=\"%1\" style=\"%2\" alt=\"\">\n").arg(pictureFile(it), box);
+            break;
+        }
+    }
+    h += QStringLiteral("</div>\n");
+    s_->write(h);
+}
+
+QStringList HtmlExport::finish()
+{
+    s_->write(QStringLiteral("</body></html>\n"));
+    if (!s_->file.commit())
+        throw ExportError(QStringLiteral("cannot write %1: %2").arg(s_->path, s_->file.errorString()).toStdString());
+    return s_->files;
+}
+
+QStringList exportHtml(const PreparedReport &report, const QString &path, const QString &title)
+{
+    HtmlExport html(path, title);
+    for (const auto &page : report.pages)
+        html.addPage(page, {});
+    return html.finish();
 }
 
 namespace {

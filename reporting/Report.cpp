@@ -123,7 +123,9 @@ bool isFooterKind(BandKind k)
 
 class Engine : public EvalContext {
 public:
-    Engine(Report &r, int totalPages) : r_(r), totalPages_(totalPages)
+    // With a sink every page goes to it once laid out and none is kept; the page count must then be
+    // known beforehand (`totalPages`) or not wanted.
+    Engine(Report &r, int totalPages, PageSink *sink = nullptr) : r_(r), totalPages_(totalPages), sink_(sink)
     {
         now_ = QDateTime::currentDateTime();
         for (auto it = r.template_.variables.begin(); it != r.template_.variables.end(); ++it)
@@ -134,8 +136,8 @@ public:
     {
         for (const auto &page : r_.template_.pages)
             runPage(page);
-        if (totalPages_ < 0 && !needSecondPass_) {
-            totalPages_ = static_cast<int>(out_.pages.size());
+        if (totalPages_ < 0 && !needSecondPass_ && !sink_) {
+            totalPages_ = pageNo_;
             for (const auto &late : late_) {
                 rows_ = late.rows;
                 line_ = late.line;
@@ -150,6 +152,7 @@ public:
 
     // A text that shows the page count and also sums something: the whole report is laid out again.
     bool needsSecondPass() const { return needSecondPass_; }
+    int pageCount() const { return pageNo_; }
 
     // EvalContext
     QVariant field(const QString &dataset, const QString &fieldName) override
@@ -225,7 +228,7 @@ public:
             return v;
         }
         if (key == QLatin1String("page") || key == QLatin1String("page#"))
-            return qlonglong(pageOverride_ > 0 ? pageOverride_ : static_cast<int>(out_.pages.size()));
+            return qlonglong(pageOverride_ > 0 ? pageOverride_ : pageNo_);
         if (key == QLatin1String("totalpages") || key == QLatin1String("totalpages#"))
             return qlonglong(std::max(totalPages_, 0));
         if (key == QLatin1String("line"))
@@ -659,8 +662,9 @@ private:
 
     void startPage()
     {
-        if (out_.pages.size() >= static_cast<size_t>(limits::pages))
+        if (pageNo_ >= limits::pages)
             tooBig(QStringLiteral("the report has more than %1 pages").arg(limits::pages));
+        ++pageNo_;
         PreparedPage p;
         p.size = QSizeF(pageW_, pageH_);
         out_.pages.push_back(std::move(p));
@@ -691,7 +695,7 @@ private:
         flushColumns();
         if (columnFooter_)
             printFixed(columnFooter_);
-        const bool firstPage = out_.pages.size() == 1;
+        const bool firstPage = pageNo_ == 1;
         if (pageFooter_ && (!last || pageFooter_->def->printOnLastPage) &&
             (!firstPage || pageFooter_->def->printOnFirstPage)) {
             if (!page_->endlessHeight)
@@ -714,8 +718,13 @@ private:
                 break;
             }
         }
-        out_.outline << first;
-        if (r_.progress_ && !r_.progress_(static_cast<int>(out_.pages.size())))
+        if (sink_) {
+            sink_->addPage(std::move(page), first);
+            out_.pages.clear();
+        } else {
+            out_.outline << first;
+        }
+        if (r_.progress_ && !r_.progress_(pageNo_))
             throw ReportCancelled();
     }
 
@@ -801,7 +810,9 @@ private:
         auto &items = out_.pages.back().items;
         for (const auto &[index, object] : l.late)
             late_.push_back(LateText{out_.pages.size() - 1, items.size() + index, object, rows_, line_, lineAll_});
-        itemCount_ += static_cast<qint64>(l.items.size());
+        // Pages handed on are not kept: only what stays in memory counts.
+        if (!sink_)
+            itemCount_ += static_cast<qint64>(l.items.size());
         if (itemCount_ > limits::items || items.size() + l.items.size() > static_cast<size_t>(limits::itemsPerPage))
             tooBig(QStringLiteral("the report places more than %1 things on its pages (%2 on one page)")
                        .arg(limits::items)
@@ -1030,7 +1041,7 @@ private:
         switch (d.kind) {
         case ObjectKind::Memo: {
             it.kind = PreparedItem::Text;
-            if (o.usesTotalPages && totalPages_ < 0 && !needSecondPass_)
+            if (o.usesTotalPages && totalPages_ < 0 && !needSecondPass_ && !sink_)
                 l.late.emplace_back(l.items.size(), &o);
             it.text = memoText(o);
             if (d.autoWidth) {
@@ -1291,6 +1302,8 @@ private:
     int depth_ = 0, evalHeight_ = 0;
     int line_ = 0, lineAll_ = 0;
     qint64 itemCount_ = 0, dataRows_ = 0;
+    PageSink *sink_ = nullptr;
+    int pageNo_ = 0; // pages started
     QString object_;
     PreparedReport out_;
 
@@ -1320,6 +1333,60 @@ PreparedReport Report::prepare()
         // Page counts are known only once every page is laid out.
         Engine second(*this, static_cast<int>(pages.pages.size()));
         return second.run();
+    } catch (const ReportError &) {
+        throw;
+    } catch (const ExpressionError &e) {
+        throw ReportError(e.what());
+    }
+}
+
+namespace {
+
+// Pages laid out only to be counted.
+class PageCounter : public PageSink {
+public:
+    void addPage(PreparedPage, const QString &) override {}
+};
+
+// True when some text of the template may show the page count.
+bool mentionsPageCount(const Template &t)
+{
+    auto in = [](const QString &s) { return s.contains(QLatin1String("TotalPages"), Qt::CaseInsensitive); };
+    for (const auto &v : t.variables) {
+        if (in(v.expression))
+            return true;
+    }
+    for (const auto &page : t.pages) {
+        for (const auto &o : page.freeObjects) {
+            if (in(o.text) || in(o.expression))
+                return true;
+        }
+        for (const auto &b : page.bands) {
+            for (const auto &o : b.objects) {
+                if (in(o.text) || in(o.expression))
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void Report::prepare(PageSink &sink)
+{
+    problems_.clear();
+    try {
+        int total = -1;
+        if (mentionsPageCount(template_)) {
+            // The page count is known only once every page is laid out: a first pass counts them.
+            PageCounter counter;
+            Engine count(*this, -1, &counter);
+            count.run();
+            total = count.pageCount();
+        }
+        Engine e(*this, total, &sink);
+        e.run();
     } catch (const ReportError &) {
         throw;
     } catch (const ExpressionError &e) {
