@@ -125,7 +125,9 @@ class Engine : public EvalContext {
 public:
     // With a sink every page goes to it once laid out and none is kept; the page count must then be
     // known beforehand (`totalPages`) or not wanted.
-    Engine(Report &r, int totalPages, PageSink *sink = nullptr) : r_(r), totalPages_(totalPages), sink_(sink)
+    // `countOnly`: pages are only counted, so texts that do not change a size are not worked out.
+    Engine(Report &r, int totalPages, PageSink *sink = nullptr, bool countOnly = false)
+        : r_(r), totalPages_(totalPages), sink_(sink), countOnly_(countOnly)
     {
         now_ = QDateTime::currentDateTime();
         for (auto it = r.template_.variables.begin(); it != r.template_.variables.end(); ++it)
@@ -817,6 +819,8 @@ private:
             tooBig(QStringLiteral("the report places more than %1 things on its pages (%2 on one page)")
                        .arg(limits::items)
                        .arg(limits::itemsPerPage));
+        if (countOnly_)
+            return;
         for (const auto &it : l.items) {
             items.push_back(it);
             items.back().rect.translate(x, y);
@@ -1043,7 +1047,8 @@ private:
             it.kind = PreparedItem::Text;
             if (o.usesTotalPages && totalPages_ < 0 && !needSecondPass_ && !sink_)
                 l.late.emplace_back(l.items.size(), &o);
-            it.text = memoText(o);
+            if (!countOnly_ || d.autoWidth || (stretch && d.stretchMode != 0))
+                it.text = memoText(o);
             if (d.autoWidth) {
                 const double w = measure(it.text, d.font, 1e6, false).width() + 2 * d.gapX;
                 if (d.hAlign == 2)
@@ -1303,6 +1308,7 @@ private:
     int line_ = 0, lineAll_ = 0;
     qint64 itemCount_ = 0, dataRows_ = 0;
     PageSink *sink_ = nullptr;
+    bool countOnly_ = false;
     int pageNo_ = 0; // pages started
     QString object_;
     PreparedReport out_;
@@ -1381,7 +1387,7 @@ void Report::prepare(PageSink &sink)
         if (mentionsPageCount(template_)) {
             // The page count is known only once every page is laid out: a first pass counts them.
             PageCounter counter;
-            Engine count(*this, -1, &counter);
+            Engine count(*this, -1, &counter, true);
             count.run();
             total = count.pageCount();
         }
