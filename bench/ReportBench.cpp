@@ -1,6 +1,7 @@
 // Reports at a shop's scale: a sale of 1 000 positions laid out on our invoice template and written
-// to PDF (pages per second), and the price list of the bench shop's goods read from the Store
-// database, laid out and written to PDF (time and the process's peak memory).
+// to PDF (pages per second), and the price list of 200 000 goods laid out and written to PDF page by
+// page (time and the process's peak memory; the aim is under 15 s and 150 MB): once from rows built
+// here, once read from the bench shop's Store database.
 #include "bench/BenchSupport.h"
 #include "client/reports/ReportData.h"
 #include "database/Database.h"
@@ -82,6 +83,50 @@ void BM_InvoiceToPdf(benchmark::State &state)
 // says more about the neighbours than about us. Wall time is shown beside it.
 BENCHMARK(BM_InvoiceToPdf)->Arg(1000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
+// The PDF export counting the pages it is handed.
+struct PagesToPdf : reporting::PdfExport {
+    using PdfExport::PdfExport;
+    void addPage(reporting::PreparedPage page, const QString &outline) override
+    {
+        ++pages;
+        PdfExport::addPage(std::move(page), outline);
+    }
+    qint64 pages = 0;
+};
+
+// Rows shaped like the price list procedure's: goods in groups of 500, in name order. The peak is the
+// process's: run one price list alone (--benchmark_filter) to see its own.
+void BM_PriceListRows(benchmark::State &state)
+{
+    const int goods = static_cast<int>(state.range(0));
+    reporting::TableDataset data({QStringLiteral("VGROUPID"), QStringLiteral("VGROUPNAME"), QStringLiteral("VID"),
+                                  QStringLiteral("VARTICLE"), QStringLiteral("VGOODSNAME"), QStringLiteral("VUNIT"),
+                                  QStringLiteral("VWARRANTY"), QStringLiteral("VPRICE")});
+    for (int i = 0; i < goods; ++i) {
+        const int group = i / 500;
+        data.addRow({qlonglong(group + 1), QStringLiteral("Группа товаров %1").arg(group + 1), qlonglong(100000 + i),
+                     QStringLiteral("A-%1").arg(i, 6, 10, QLatin1Char('0')),
+                     QStringLiteral("Товар для прайс-листа номер %1, упаковка").arg(i), QStringLiteral("шт"),
+                     i % 3 == 0 ? QStringLiteral("12 мес.") : QString(), 10.0 + (i % 997) * 1.25});
+    }
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("price.pdf"));
+    qint64 pages = 0;
+    for (auto _ : state) {
+        reporting::Report r;
+        r.loadFromFile(templatePath("Отчет_прайс-лист.fr3"));
+        r.setDataset(QStringLiteral("frxDBSnapShot"), &data);
+        PagesToPdf out(pdf);
+        r.prepare(out);
+        out.finish();
+        pages = out.pages;
+    }
+    state.counters["rows"] = goods;
+    state.counters["pages"] = static_cast<double>(pages);
+    state.counters["peak_MB"] = peakMegabytes();
+}
+BENCHMARK(BM_PriceListRows)->Arg(200000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
 struct Store {
     fbserver::ServerInfo server;
     QString path;
@@ -114,10 +159,11 @@ void BM_PriceListFromStore(benchmark::State &state)
             reporting::Report r;
             r.loadFromFile(templatePath("Отчет_прайс-лист.fr3"));
             r.setDataset(QStringLiteral("frxDBSnapShot"), &data);
-            const reporting::PreparedReport prepared = r.prepare();
-            reporting::exportPdf(prepared, pdf);
+            PagesToPdf out(pdf);
+            r.prepare(out);
+            out.finish();
             rows = static_cast<qint64>(result.rows.size());
-            pages = static_cast<qint64>(prepared.pages.size());
+            pages = out.pages;
         } catch (const std::exception &e) {
             state.SkipWithError(e.what());
             return;

@@ -75,7 +75,8 @@ qsizetype alternativeLiteralEnd(QStringView sql, qsizetype i)
 
 namespace {
 
-ParsedSql parseOnce(const QString &sql)
+// `markers`: where the text's "?" markers stand in out.sql, those put in for names included.
+ParsedSql parseOnce(const QString &sql, QList<qsizetype> &markers)
 {
     ParsedSql out;
     qsizetype i = skipBlank(sql, 0);
@@ -127,6 +128,7 @@ ParsedSql parseOnce(const QString &sql)
         } else if (c == u':' && paramsAllowed && i + 1 < n && isIdentStart(sql[i + 1])) {
             qsizetype j = i + 1;
             out.names << wordAt(sql, j);
+            markers << out.sql.size();
             out.sql += u'?';
             i = j;
         } else if (const qsizetype end = alternativeLiteralEnd(sql, i); end >= 0) {
@@ -144,8 +146,10 @@ ParsedSql parseOnce(const QString &sql)
                 ++depth;
             else if (c == u')')
                 --depth;
-            else if (c == u'?' && paramsAllowed)
+            else if (c == u'?' && paramsAllowed) {
                 ++out.positional;
+                markers << out.sql.size();
+            }
             out.sql += c;
             ++i;
         }
@@ -157,13 +161,15 @@ ParsedSql parseOnce(const QString &sql)
 
 ParsedSql parseNamedParams(const QString &sql)
 {
-    ParsedSql out = parseOnce(sql);
+    QList<qsizetype> markers;
+    ParsedSql out = parseOnce(sql, markers);
     // A "?" put in for a name can close a q'?...' the text left open, so that the
-    // server would read the rest otherwise: refuse rather than bind wrongly.
+    // server would read the rest otherwise: the rewritten text must hold its markers
+    // exactly where the original's reading put them, or it is refused rather than bound wrongly.
     if (out.names.isEmpty())
         return out;
-    const ParsedSql again = parseOnce(out.sql);
-    if (!again.names.isEmpty() || again.positional != out.positional + int(out.names.size()))
+    QList<qsizetype> again;
+    if (!parseOnce(out.sql, again).names.isEmpty() || again != markers)
         throw UsageError(QStringLiteral("The parameters of this statement cannot be marked safely: "
                                         "a marker would close an unclosed q'?...' literal"));
     return out;

@@ -7,6 +7,48 @@
 
 namespace velmar::reporting {
 
+namespace {
+
+// Two-dimensional codes: one rectangle per run of dark modules in each row.
+bool encodeMatrix(int symbology, const QString &data, BarcodeBars &out, QString &error)
+{
+    const std::unique_ptr<zint_symbol, void (*)(zint_symbol *)> sym(ZBarcode_Create(), ZBarcode_Delete);
+    if (!sym) {
+        error = QStringLiteral("no memory for a barcode");
+        return false;
+    }
+    sym->symbology = symbology;
+    sym->input_mode = UNICODE_MODE;
+    const QByteArray bytes = data.toUtf8();
+    const int rc = ZBarcode_Encode(sym.get(), reinterpret_cast<const unsigned char *>(bytes.constData()),
+                                   static_cast<int>(bytes.size()));
+    if (rc >= ZINT_ERROR || sym->rows <= 0 || sym->width <= 0) {
+        error = QString::fromLatin1(sym->errtxt);
+        return false;
+    }
+    const int rows = std::min(sym->rows, 200), cols = std::min(sym->width, 1152);
+    auto dark = [&](int r, int c) { return (sym->encoded_data[r][c >> 3] >> (c & 7)) & 1; };
+    out.bars.clear();
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols;) {
+            if (!dark(r, c)) {
+                ++c;
+                continue;
+            }
+            const int start = c;
+            while (c < cols && dark(r, c))
+                ++c;
+            out.bars.emplace_back(start, r, c - start, 1);
+        }
+    }
+    out.size = QSizeF(cols, rows);
+    out.matrix = true;
+    out.text = data;
+    return true;
+}
+
+} // namespace
+
 bool encodeBarcode(const QString &barType, const QString &data, BarcodeBars &out, QString &error)
 {
     static const std::map<QString, int> types = {
@@ -18,6 +60,14 @@ bool encodeBarcode(const QString &barType, const QString &data, BarcodeBars &out
         {QStringLiteral("bcCode93"), BARCODE_CODE93},       {QStringLiteral("bcCode_2_5_interleaved"), BARCODE_C25INTER},
         {QStringLiteral("bcCodeCodabar"), BARCODE_CODABAR}, {QStringLiteral("bcCodeMSI"), BARCODE_MSI_PLESSEY},
     };
+    static const std::map<QString, int> matrices = {
+        {QStringLiteral("bcCodeQR"), BARCODE_QRCODE},
+        {QStringLiteral("bcCodeDataMatrix"), BARCODE_DATAMATRIX},
+        {QStringLiteral("bcCodePDF417"), BARCODE_PDF417},
+        {QStringLiteral("bcCodeAztec"), BARCODE_AZTEC},
+    };
+    if (const auto m = matrices.find(barType); m != matrices.end())
+        return encodeMatrix(m->second, data, out, error);
     const auto it = types.find(barType);
     if (it == types.end()) {
         error = QStringLiteral("barcode kind %1 is not supported").arg(barType);

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <stdexcept>
 
 namespace velmar::reporting {
@@ -18,6 +19,33 @@ public:
 // Every export throws ExportError when a file cannot be written and returns the files it wrote.
 
 QStringList exportPdf(const PreparedReport &report, const QString &path, const QString &title = {});
+
+// PDF and HTML written page by page as the engine lays them out (Report::prepare(PageSink &)): no page
+// is kept once written. finish() ends the file and returns the files written.
+class PdfExport : public PageSink {
+public:
+    PdfExport(const QString &path, const QString &title = {});
+    ~PdfExport() override;
+    void addPage(PreparedPage page, const QString &outline) override;
+    QStringList finish();
+
+private:
+    struct Writer;
+    QString path_, title_;
+    std::unique_ptr<Writer> w_;
+};
+
+class HtmlExport : public PageSink {
+public:
+    HtmlExport(const QString &path, const QString &title = {});
+    ~HtmlExport() override;
+    void addPage(PreparedPage page, const QString &outline) override;
+    QStringList finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
 
 // One picture per page: "name.png" for a one-page report, "name_1.png", "name_2.png"… otherwise.
 // `format` is "PNG" or "JPEG".

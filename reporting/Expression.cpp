@@ -1,8 +1,11 @@
 #include "reporting/Expression.h"
 
+#include "reporting/Limits.h"
+
 #include <QDate>
 #include <QRegularExpression>
 
+#include <climits>
 #include <cmath>
 
 namespace velmar::reporting {
@@ -73,7 +76,8 @@ public:
                         ++j;
                     if (j == i_ + 1)
                         break;
-                    value += QChar(s_.mid(i_ + 1, j - i_ - 1).toInt());
+                    // #65536 and beyond are no character: the code is cut to 16 bits as Pascal's Char does.
+                    value += QChar(static_cast<char16_t>(QStringView(s_).mid(i_ + 1, j - i_ - 1).right(6).toInt()));
                     i_ = j;
                     any = true;
                     continue;
@@ -219,17 +223,50 @@ public:
 private:
     void advance() { cur_ = lex_.next(); }
 
+    // Bounds the parser's own recursion (brackets, calls, unary operators).
+    struct Nesting {
+        explicit Nesting(int &depth) : depth_(depth)
+        {
+            if (++depth_ > limits::expressionDepth)
+                tooDeep();
+        }
+        ~Nesting() { --depth_; }
+        Nesting(const Nesting &) = delete;
+        Nesting &operator=(const Nesting &) = delete;
+        int &depth_;
+    };
+
+    [[noreturn]] static void tooDeep()
+    {
+        throw ExpressionError(QStringLiteral("the expression is nested deeper than %1 levels")
+                                  .arg(limits::expressionDepth)
+                                  .toStdString());
+    }
+
+    // Bounds the tree the evaluator walks: a long chain of operators is as deep as its terms.
+    static NodePtr withHeight(NodePtr n)
+    {
+        int h = 0;
+        for (const auto &a : n->args)
+            h = std::max(h, a->height);
+        n->height = h + 1;
+        if (n->height > limits::expressionDepth)
+            tooDeep();
+        return n;
+    }
+
     static NodePtr binary(const QString &op, NodePtr l, NodePtr r)
     {
         auto n = std::make_shared<Node>();
         n->kind = Node::Binary;
         n->a = op;
         n->args = {std::move(l), std::move(r)};
-        return n;
+        return withHeight(std::move(n));
     }
 
     NodePtr relation()
     {
+        Nesting nesting(depth_);
         auto l = additive();
         while (cur_.type == Tok::Op &&
                (cur_.text == QLatin1String("=") || cur_.text == QLatin1String("<>") || cur_.text == QLatin1String("<") ||
@@ -267,12 +304,13 @@ private:
     {
         if ((cur_.type == Tok::Op && (cur_.text == QLatin1String("-") || cur_.text == QLatin1String("+"))) ||
             isWord(cur_, "not")) {
+            Nesting nesting(depth_);
             auto n = std::make_shared<Node>();
             n->kind = Node::Unary;
             n->a = cur_.text.toLower();
             advance();
             n->args = {unary()};
-            return n;
+            return withHeight(std::move(n));
         }
         return primary();
     }
@@ -332,7 +370,7 @@ private:
             advance();
             n->kind = Node::List;
             n->args = argumentsUntil(Tok::RBracket);
-            return n;
+            return withHeight(std::move(n));
         case Tok::Ident: {
             const QString name = cur_.text;
             advance();
@@ -355,7 +393,7 @@ private:
                                                    QStringLiteral("MAX"), QStringLiteral("AVG")};
             if (!aggregates.contains(n->a)) {
                 n->kind = Node::Call;
-                return n;
+                return withHeight(std::move(n));
             }
             n->kind = Node::Aggregate;
             auto args = std::move(n->args);
@@ -372,8 +410,8 @@ private:
                 n->b = args[k++]->a;
             }
             if (k < args.size())
-                n->flags = args[k++]->value.toInt();
-            return n;
+                n->flags = clampInt(args[k++]->value.toDouble(), 0, 3);
+            return withHeight(std::move(n));
         }
         default:
             throw ExpressionError(cur_.type == Tok::End ? "expression ends too early" : "unexpected token");
@@ -382,6 +420,7 @@ private:
 
     Lexer lex_;
     Token cur_;
+    int depth_ = 0;
 };
 
 bool isIntegral(const QVariant &v)
@@ -421,8 +460,11 @@ QDateTime toDateTime(const QVariant &v)
     if (isNumber(v)) {
         const double d = v.toDouble();
         const double days = std::floor(d);
+        // Days beyond the years a date can hold are refused rather than wrapped.
+        if (!(std::fabs(d) < 3e6))
+            throw ExpressionError("a date out of range");
         return QDateTime(QDate(1899, 12, 30).addDays(static_cast<qint64>(days)),
-                         QTime(0, 0).addMSecs(static_cast<int>(std::llround((d - days) * 86400000.0))));
+                         QTime(0, 0).addMSecs(clampInt((d - days) * 86400000.0, 0, 86399999)));
     }
     throw ExpressionError("a date expected");
 }
@@ -474,6 +516,8 @@ QVariant numberResult(double d)
     return d;
 }
 
+qlonglong toInt64(double d) { return clampToInt(d, LLONG_MIN, LLONG_MAX); }
+
 QVariant arithmetic(const QString &op, const QVariant &l, const QVariant &r, EvalContext &ctx)
 {
     const auto &fs = ctx.formatSettings();
@@ -481,12 +525,14 @@ QVariant arithmetic(const QString &op, const QVariant &l, const QVariant &r, Eva
         return toText(l, fs) + toText(r, fs);
     const bool ints = (isIntegral(l) || !l.isValid()) && (isIntegral(r) || !r.isValid());
     if (op == QLatin1String("div") || op == QLatin1String("mod")) {
-        const qlonglong a = static_cast<qlonglong>(toNumber(l)), b = static_cast<qlonglong>(toNumber(r));
+        const qlonglong a = toInt64(toNumber(l)), b = toInt64(toNumber(r));
         if (b == 0) {
             if (ctx.divisionByZeroGivesZero())
                 return qlonglong(0);
             throw ExpressionError("division by zero");
         }
+        if (b == -1) // the one quotient of two 64-bit integers that does not fit
+            return op == QLatin1String("div") ? qlonglong(0) - (a == LLONG_MIN ? LLONG_MAX : a) : qlonglong(0);
         return op == QLatin1String("div") ? a / b : a % b;
     }
     if (op == QLatin1String("/")) {
@@ -500,11 +546,13 @@ QVariant arithmetic(const QString &op, const QVariant &l, const QVariant &r, Eva
     }
     if (ints) {
         const qlonglong a = l.toLongLong(), b = r.toLongLong();
-        if (op == QLatin1String("+"))
-            return a + b;
-        if (op == QLatin1String("-"))
-            return a - b;
-        return a * b;
+        qlonglong v = 0;
+        // Integers that overflow go on as doubles, as the script language's variants do.
+        const bool overflow = op == QLatin1String("+")   ? __builtin_add_overflow(a, b, &v)
+                              : op == QLatin1String("-") ? __builtin_sub_overflow(a, b, &v)
+                                                         : __builtin_mul_overflow(a, b, &v);
+        if (!overflow)
+            return v;
     }
     const double a = toNumber(l), b = toNumber(r);
     double d = 0;
@@ -563,8 +611,8 @@ QVariant callFunction(const Node &n, EvalContext &ctx)
         return text(0).toLower();
     if (f == QLatin1String("COPY")) {
         needArgs(n, 3);
-        const auto from = std::max<qlonglong>(1, static_cast<qlonglong>(num(1)));
-        const auto count = std::max<qlonglong>(0, static_cast<qlonglong>(num(2)));
+        const auto from = std::max<qlonglong>(1, toInt64(num(1)));
+        const auto count = std::max<qlonglong>(0, toInt64(num(2)));
         return text(0).mid(from - 1, count);
     }
     if (f == QLatin1String("POS")) {
@@ -572,25 +620,26 @@ QVariant callFunction(const Node &n, EvalContext &ctx)
         return qlonglong(text(1).indexOf(text(0)) + 1);
     }
     if (f == QLatin1String("INTTOSTR"))
-        return QString::number(static_cast<qlonglong>(num(0)));
+        return QString::number(toInt64(num(0)));
     if (f == QLatin1String("FLOATTOSTR"))
         return valueToText(num(0), fs);
     if (f == QLatin1String("STRTOINT"))
-        return static_cast<qlonglong>(num(0));
+        return toInt64(num(0));
     if (f == QLatin1String("STRTOFLOAT"))
         return num(0);
     if (f == QLatin1String("ROUND"))
-        return static_cast<qlonglong>(std::llround(num(0)));
+        return toInt64(std::round(num(0)));
     if (f == QLatin1String("TRUNC") || f == QLatin1String("INT")) {
         const double t = std::trunc(num(0));
-        return f == QLatin1String("INT") ? QVariant(t) : QVariant(static_cast<qlonglong>(t));
+        return f == QLatin1String("INT") ? QVariant(t) : QVariant(toInt64(t));
     }
     if (f == QLatin1String("FRAC")) {
         const double d = num(0);
         return d - std::trunc(d);
     }
     if (f == QLatin1String("ABS"))
-        return isIntegral(a.value(0)) ? QVariant(std::llabs(a.value(0).toLongLong())) : QVariant(std::fabs(num(0)));
+        return isIntegral(a.value(0)) && a.value(0).toLongLong() != LLONG_MIN ? QVariant(std::llabs(a.value(0).toLongLong()))
+                                                                                : QVariant(std::fabs(num(0)));
     if (f == QLatin1String("FORMATFLOAT")) {
         needArgs(n, 2);
         return formatFloat(text(0), num(1), fs);
@@ -616,7 +665,7 @@ QVariant callFunction(const Node &n, EvalContext &ctx)
         return valueToText(toDateTime(a.value(0)), fs);
     if (f == QLatin1String("ENCODEDATE")) {
         needArgs(n, 3);
-        const QDate d(static_cast<int>(num(0)), static_cast<int>(num(1)), static_cast<int>(num(2)));
+        const QDate d(clampInt(num(0), -9999, 9999), clampInt(num(1), 0, 13), clampInt(num(2), 0, 32));
         if (!d.isValid())
             throw ExpressionError("EncodeDate: no such date");
         return d;
@@ -634,10 +683,14 @@ QVariant callFunction(const Node &n, EvalContext &ctx)
     if (f == QLatin1String("DAYOF"))
         return qlonglong(toDateTime(a.value(0)).date().day());
     if (f == QLatin1String("CHR"))
-        return QString(QChar(static_cast<int>(num(0))));
+        return QString(QChar(static_cast<char16_t>(clampInt(num(0), 0, 0xFFFF))));
     if (f == QLatin1String("VARTOSTR"))
         return text(0);
-    throw ExpressionError(QStringLiteral("unknown function %1").arg(f).toStdString());
+    if (f == QLatin1String("FORMATMASKTEXT")) {
+        needArgs(n, 2);
+        return formatMaskText(text(0), text(1));
+    }
+    throw UnknownNameError(QStringLiteral("unknown function %1").arg(f).toStdString());
 }
 
 } // namespace
@@ -647,6 +700,8 @@ bool isNumber(const QVariant &v)
     const int t = v.typeId();
     return isIntegral(v) || t == QMetaType::Double || t == QMetaType::Float;
 }
+
+bool truthOf(const QVariant &v) { return truth(v); }
 
 NodePtr parseExpression(const QString &text)
 {
@@ -678,7 +733,7 @@ QVariant evaluate(const Node &node, EvalContext &ctx)
         if (node.a == QLatin1String("not"))
             return isIntegral(v) ? QVariant(~v.toLongLong()) : QVariant(!truth(v));
         if (node.a == QLatin1String("-"))
-            return isIntegral(v) ? QVariant(-v.toLongLong()) : QVariant(-toNumber(v));
+            return isIntegral(v) && v.toLongLong() != LLONG_MIN ? QVariant(-v.toLongLong()) : QVariant(-toNumber(v));
         return v;
     }
     case Node::Binary: {
@@ -749,10 +804,14 @@ std::vector<TextPart> parseMemoText(const QString &text, const QString &open, co
     std::vector<TextPart> parts;
     QString literal;
     const bool square = open == QLatin1String("[") && close == QLatin1String("]");
+    if (open.isEmpty() || close.isEmpty())
+        return {TextPart{text, nullptr, QChar(), QString()}};
+    // Views, not copies, of the rest: a memo of a megabyte is read in one pass.
+    const QStringView view(text);
     qsizetype i = 0;
     const auto n = text.size();
     while (i < n) {
-        if (!text.mid(i).startsWith(open)) {
+        if (!view.mid(i).startsWith(open)) {
             literal += text[i++];
             continue;
         }
@@ -776,7 +835,7 @@ std::vector<TextPart> parseMemoText(const QString &text, const QString &open, co
             }
             if (square && c == QLatin1Char('[')) {
                 ++depth;
-            } else if (text.mid(j).startsWith(close)) {
+            } else if (view.mid(j).startsWith(close)) {
                 if (depth == 0) {
                     end = j;
                     break;
@@ -812,7 +871,8 @@ std::vector<TextPart> parseMemoText(const QString &text, const QString &open, co
         try {
             part.expr = parseExpression(body);
         } catch (const ExpressionError &e) {
-            throw ExpressionError(QStringLiteral("[%1]: %2").arg(body, QString::fromUtf8(e.what())).toStdString());
+            const QString shown = body.size() > 60 ? body.left(57) + QStringLiteral("...") : body;
+            throw ExpressionError(QStringLiteral("[%1]: %2").arg(shown, QString::fromUtf8(e.what())).toStdString());
         }
         parts.push_back(std::move(part));
         i = end + close.size();
@@ -848,6 +908,57 @@ QString applyFormat(const QVariant &v, QChar kind, const QString &format, const 
         return names.size() == 2 ? names[b ? 1 : 0] : (b ? QStringLiteral("True") : QStringLiteral("False"));
     }
     return valueToText(v, fs);
+}
+
+QString formatMaskText(const QString &editMask, const QString &value)
+{
+    // "mask;keep;blank": with keep "0" the value holds only what the placeholders take.
+    QString mask = editMask;
+    QChar blank = QLatin1Char('_');
+    bool keepLiterals = true;
+    const auto last = mask.lastIndexOf(QLatin1Char(';'));
+    if (last > 0 && mask.lastIndexOf(QLatin1Char(';'), last - 1) > 0) {
+        const auto first = mask.lastIndexOf(QLatin1Char(';'), last - 1);
+        if (last + 1 < mask.size())
+            blank = mask[last + 1];
+        keepLiterals = mask.mid(first + 1, last - first - 1).trimmed() != QLatin1String("0");
+        mask.truncate(first);
+    }
+    static const QString placeholders = QStringLiteral("09#LlAaCc");
+    QString out;
+    qsizetype v = 0;
+    int caseMode = 0; // 1 upper, 2 lower
+    for (qsizetype i = 0; i < mask.size(); ++i) {
+        QChar c = mask[i];
+        if (c == QLatin1Char('>')) {
+            caseMode = i + 1 < mask.size() && mask[i + 1] == QLatin1Char('<') ? (++i, 0) : 1;
+            continue;
+        }
+        if (c == QLatin1Char('<')) {
+            caseMode = 2;
+            continue;
+        }
+        if (c == QLatin1Char('!'))
+            continue;
+        bool literal = !placeholders.contains(c);
+        if (c == QLatin1Char('\\') && i + 1 < mask.size()) {
+            c = mask[++i];
+            literal = true;
+        }
+        if (literal) {
+            out += c;
+            if (keepLiterals && v < value.size())
+                ++v;
+            continue;
+        }
+        QChar ch = v < value.size() ? value[v++] : blank;
+        if (caseMode == 1)
+            ch = ch.toUpper();
+        else if (caseMode == 2)
+            ch = ch.toLower();
+        out += ch;
+    }
+    return out;
 }
 
 } // namespace velmar::reporting

@@ -16,6 +16,11 @@ class ExpressionError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+// A function or a name the engine does not know: the object that uses it prints empty, the rest prints.
+class UnknownNameError : public ExpressionError {
+public:
+    using ExpressionError::ExpressionError;
+};
 
 // A parsed expression of the templates' script language (Pascal syntax): numbers, 'texts' with
 // doubled quotes, <Dataset."FIELD"> and Dataset."FIELD", <Variable>, names, + - * / div mod,
@@ -29,6 +34,7 @@ struct Node {
     int flags = 0;      // Aggregate: 1 also invisible bands, 2 running total
     int aggregate = -1; // Aggregate: the engine's slot
     std::vector<std::shared_ptr<Node>> args; // Aggregate: args[0] the expression (none for COUNT)
+    int height = 1; // levels of the tree below and including this node (bounded by limits::expressionDepth)
 };
 using NodePtr = std::shared_ptr<Node>;
 
@@ -43,6 +49,7 @@ public:
     virtual const FormatSettings &formatSettings() const = 0;
 };
 
+// Throws ExpressionError, also for an expression nested deeper than limits::expressionDepth.
 NodePtr parseExpression(const QString &text);
 QVariant evaluate(const Node &node, EvalContext &ctx);
 // Calls `f` for every aggregate node in the tree.
@@ -67,5 +74,9 @@ std::vector<TextPart> parseMemoText(const QString &text, const QString &open = Q
 QString applyFormat(const QVariant &v, QChar kind, const QString &format, const FormatSettings &fs);
 
 bool isNumber(const QVariant &v);
+// A value as a condition: booleans, non-zero numbers, the text "true".
+bool truthOf(const QVariant &v);
+// Delphi's FormatMaskText: "mask;keep literals;blank" over a value ("00.000.000/0000-00;0;_").
+QString formatMaskText(const QString &editMask, const QString &value);
 
 } // namespace velmar::reporting

@@ -1,7 +1,10 @@
 #include "reporting/Format.h"
 
+#include "reporting/Limits.h"
+
 #include <QLocale>
 
+#include <climits>
 #include <cmath>
 #include <stdexcept>
 
@@ -80,7 +83,7 @@ QString formatSection(const QString &mask, double value, bool withSign, const Fo
     const auto minFrac = fracMask.count(QLatin1Char('0'));
     const auto maxFrac = minFrac + fracMask.count(QLatin1Char('#'));
     QString ip, fp;
-    splitNumber(value, static_cast<int>(maxFrac), ip, fp);
+    splitNumber(value, static_cast<int>(std::min<qsizetype>(maxFrac, 30)), ip, fp);
     while (fp.size() > minFrac && fp.endsWith(QLatin1Char('0')))
         fp.chop(1);
     if (ip == QLatin1String("0") && minInt == 0)
@@ -245,13 +248,13 @@ QString formatPrintf(const QString &pattern, const QVariantList &args, const For
         }
         int width = 0, prec = -1;
         while (j < n && pattern[j].isDigit())
-            width = width * 10 + pattern[j++].digitValue();
+            width = std::min(width * 10 + pattern[j++].digitValue(), limits::formatWidth);
         // The precision separator is sometimes written as a comma.
         if (j < n && (pattern[j] == QLatin1Char('.') || pattern[j] == QLatin1Char(','))) {
             prec = 0;
             ++j;
             while (j < n && pattern[j].isDigit())
-                prec = prec * 10 + pattern[j++].digitValue();
+                prec = std::min(prec * 10 + pattern[j++].digitValue(), limits::formatWidth);
         }
         if (j >= n)
             throw std::runtime_error("format directive without a type");
@@ -264,7 +267,8 @@ QString formatPrintf(const QString &pattern, const QVariantList &args, const For
         const double d = arg.toDouble(&ok);
         switch (type.unicode()) {
         case 'd': {
-            const qlonglong v = arg.toLongLong();
+            const qlonglong v = ok && arg.typeId() == QMetaType::Double ? clampToInt(std::round(d), -LLONG_MAX, LLONG_MAX)
+                                                                        : std::max(arg.toLongLong(), -LLONG_MAX);
             piece = QString::number(std::llabs(v));
             while (prec > 0 && piece.size() < prec)
                 piece.prepend(QLatin1Char('0'));
@@ -275,7 +279,7 @@ QString formatPrintf(const QString &pattern, const QVariantList &args, const For
         case 'f':
         case 'n':
         case 'm': {
-            const int p = prec < 0 ? 2 : prec;
+            const int p = prec < 0 ? 2 : std::min(prec, 30);
             QString ip, fp;
             splitNumber(d, p, ip, fp);
             if (type != QLatin1Char('f'))
@@ -302,7 +306,8 @@ QString formatPrintf(const QString &pattern, const QVariantList &args, const For
                 piece = piece.left(prec);
             break;
         case 'x':
-            piece = QString::number(arg.toLongLong(), 16).toUpper();
+            piece = QString::number(arg.typeId() == QMetaType::Double ? clampToInt(d, LLONG_MIN, LLONG_MAX) : arg.toLongLong(), 16)
+                        .toUpper();
             break;
         default:
             throw std::runtime_error("unknown format directive");

@@ -1,5 +1,7 @@
 #include "reporting/Prepared.h"
 
+#include "reporting/Limits.h"
+
 #include <QDataStream>
 #include <QFontMetricsF>
 #include <QHash>
@@ -310,6 +312,9 @@ PreparedReport loadPrepared(QIODevice &in)
             return decltype(read())();
         if (static_cast<size_t>(number) < known.size())
             return known[static_cast<size_t>(number)];
+        // Numbers are given in order, so a new one is the next one.
+        if (static_cast<size_t>(number) != known.size())
+            throw std::runtime_error("the file of prepared pages is damaged");
         auto made = read();
         known.resize(static_cast<size_t>(number) + 1);
         known[static_cast<size_t>(number)] = made;
@@ -320,6 +325,11 @@ PreparedReport loadPrepared(QIODevice &in)
         PreparedPage page;
         quint32 items = 0;
         s >> page.size >> items;
+        const double largest = limits::paperMm * kPxPerMm + 1;
+        if (!(page.size.width() > 0 && page.size.width() <= largest && page.size.height() > 0 &&
+              page.size.height() <= largest) ||
+            items > static_cast<quint32>(limits::itemsPerPage))
+            throw std::runtime_error("the file of prepared pages is damaged");
         for (quint32 k = 0; k < items && s.status() == QDataStream::Ok; ++k) {
             PreparedItem it;
             quint8 kind = 0;

@@ -49,6 +49,14 @@ struct PreparedPage {
     std::vector<PreparedItem> items;
 };
 
+// Takes prepared pages one at a time, in order (an export writing as the engine lays them out).
+class PageSink {
+public:
+    virtual ~PageSink() = default;
+    // `outline` is the page's first text, for a table of contents.
+    virtual void addPage(PreparedPage page, const QString &outline) = 0;
+};
+
 struct PreparedReport {
     std::vector<PreparedPage> pages;
     QStringList outline; // the first text of each page, for the preview's outline

@@ -2,15 +2,21 @@
 
 #include "reporting/Barcode.h"
 #include "reporting/Expression.h"
+#include "reporting/Limits.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTime>
 
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <queue>
 
 namespace velmar::reporting {
 
@@ -48,6 +54,12 @@ struct CObject {
     NodePtr barcode;
     bool usesTotalPages = false;
     std::shared_ptr<const ItemStyle> look, textLook; // made once, shared by every item of the object
+    // What the script set; it stays set, as the designer's objects keep what a script gives them.
+    std::optional<bool> visible;
+    std::optional<std::vector<TextPart>> scriptParts;
+    QImage scriptPicture;
+
+    bool shown() const { return visible.value_or(def->visible); }
 };
 
 struct CBand {
@@ -56,6 +68,10 @@ struct CBand {
     NodePtr condition;
     CBand *child = nullptr;
     CBand *dataBand = nullptr; // the data band whose rows this band's aggregates count by default
+    NodePtr filter;
+    std::optional<bool> visible; // set by the script
+
+    bool shown() const { return visible.value_or(def->visible); }
 };
 
 struct DataNode {
@@ -107,7 +123,11 @@ bool isFooterKind(BandKind k)
 
 class Engine : public EvalContext {
 public:
-    Engine(Report &r, int totalPages) : r_(r), totalPages_(totalPages)
+    // With a sink every page goes to it once laid out and none is kept; the page count must then be
+    // known beforehand (`totalPages`) or not wanted.
+    // `countOnly`: pages are only counted, so texts that do not change a size are not worked out.
+    Engine(Report &r, int totalPages, PageSink *sink = nullptr, bool countOnly = false)
+        : r_(r), totalPages_(totalPages), sink_(sink), countOnly_(countOnly)
     {
         now_ = QDateTime::currentDateTime();
         for (auto it = r.template_.variables.begin(); it != r.template_.variables.end(); ++it)
@@ -118,8 +138,8 @@ public:
     {
         for (const auto &page : r_.template_.pages)
             runPage(page);
-        if (totalPages_ < 0 && !needSecondPass_) {
-            totalPages_ = static_cast<int>(out_.pages.size());
+        if (totalPages_ < 0 && !needSecondPass_ && !sink_) {
+            totalPages_ = pageNo_;
             for (const auto &late : late_) {
                 rows_ = late.rows;
                 line_ = late.line;
@@ -134,6 +154,7 @@ public:
 
     // A text that shows the page count and also sums something: the whole report is laid out again.
     bool needsSecondPass() const { return needSecondPass_; }
+    int pageCount() const { return pageNo_; }
 
     // EvalContext
     QVariant field(const QString &dataset, const QString &fieldName) override
@@ -160,6 +181,8 @@ public:
     QVariant name(const QString &n) override
     {
         const QString key = n.toLower();
+        if (const auto set = scriptVars_.constFind(key); set != scriptVars_.cend())
+            return *set;
         QString expr;
         bool isVar = false;
         if (auto it = r_.variables_.find(key); it != r_.variables_.end()) {
@@ -172,25 +195,42 @@ public:
         if (isVar) {
             if (expr.trimmed().isEmpty())
                 return {};
-            if (++depth_ > 32) {
-                depth_ = 0;
-                throw ExpressionError(QStringLiteral("variable %1 refers to itself").arg(n).toStdString());
-            }
+            // Nothing changes while one use of a variable is worked out, so each variable it uses is
+            // worked out once for it: a chain of variables that each use the last one twice stays linear.
+            if (depth_ == 0)
+                varValues_.clear();
+            else if (const auto known = varValues_.constFind(key); known != varValues_.cend())
+                return *known;
+            if (depth_ >= limits::variableDepth)
+                throw ExpressionError(QStringLiteral("variable %1 refers to itself or nests deeper than %2 variables")
+                                          .arg(n)
+                                          .arg(limits::variableDepth)
+                                          .toStdString());
             auto parsed = varCache_.find(key);
             if (parsed == varCache_.end()) {
                 try {
                     parsed = varCache_.insert(key, parseExpression(expr));
                 } catch (const ExpressionError &e) {
-                    --depth_;
                     throw ExpressionError(QStringLiteral("variable %1: %2").arg(n, QString::fromUtf8(e.what())).toStdString());
                 }
             }
+            if (evalHeight_ + (*parsed)->height > limits::evaluationDepth)
+                throw ExpressionError(QStringLiteral("variable %1: the variables it uses nest deeper than %2 levels")
+                                          .arg(n)
+                                          .arg(limits::evaluationDepth)
+                                          .toStdString());
+            ++depth_;
+            evalHeight_ += (*parsed)->height;
+            const auto leave = qScopeGuard([this, h = (*parsed)->height] {
+                --depth_;
+                evalHeight_ -= h;
+            });
             const QVariant v = evaluate(**parsed, *this);
-            --depth_;
+            varValues_.insert(key, v);
             return v;
         }
         if (key == QLatin1String("page") || key == QLatin1String("page#"))
-            return qlonglong(pageOverride_ > 0 ? pageOverride_ : static_cast<int>(out_.pages.size()));
+            return qlonglong(pageOverride_ > 0 ? pageOverride_ : pageNo_);
         if (key == QLatin1String("totalpages") || key == QLatin1String("totalpages#"))
             return qlonglong(std::max(totalPages_, 0));
         if (key == QLatin1String("line"))
@@ -205,7 +245,7 @@ public:
             return now_;
         if (key == QLatin1String("copyname#"))
             return QString();
-        throw ExpressionError(QStringLiteral("unknown name %1").arg(n).toStdString());
+        throw UnknownNameError(QStringLiteral("unknown name %1").arg(n).toStdString());
     }
 
     QVariant aggregate(const Node &node) override
@@ -219,7 +259,7 @@ public:
             return a.count ? a.sum / static_cast<double>(a.count) : 0.0;
         const double v = node.a == QLatin1String("SUM") ? a.sum : node.a == QLatin1String("MIN") ? a.min : a.max;
         if (a.integral && std::fabs(v) < 9e15)
-            return static_cast<qlonglong>(std::llround(v));
+            return static_cast<qlonglong>(std::round(v));
         return v;
     }
 
@@ -236,6 +276,106 @@ private:
     [[noreturn]] void fail(const QString &object, const char *what)
     {
         throw ReportError(QStringLiteral("%1: %2").arg(object, QString::fromUtf8(what)).toStdString());
+    }
+
+    [[noreturn]] static void tooBig(const QString &what)
+    {
+        throw ReportError(what.toStdString());
+    }
+
+    // An expression of `object`: an unknown function or name is listed once and gives null (`unknown`
+    // set), any other error stops the report naming the object.
+    QVariant eval(const Node &node, const QString &object, bool *unknown = nullptr)
+    {
+        try {
+            return evaluate(node, *this);
+        } catch (const UnknownNameError &e) {
+            problem(QStringLiteral("%1: %2").arg(object, QString::fromUtf8(e.what())));
+            if (unknown)
+                *unknown = true;
+            return {};
+        } catch (const ExpressionError &e) {
+            fail(object, e.what());
+        }
+    }
+
+    // Script
+    void runHandler(const QString &handler, const QString &owner, CObject *self = nullptr)
+    {
+        if (handler.isEmpty() || !r_.template_.script)
+            return;
+        const auto it = r_.template_.script->handlers.constFind(handler);
+        if (it == r_.template_.script->handlers.cend())
+            return;
+        const QString saved = object_;
+        selfObject_ = self;
+        runStatement(*it, owner);
+        object_ = saved;
+    }
+
+    void runStatement(const Statement &st, const QString &owner)
+    {
+        if (++scriptSteps_ > limits::scriptSteps)
+            tooBig(QStringLiteral("%1: the script runs more than %2 statements").arg(owner).arg(limits::scriptSteps));
+        object_ = owner;
+        switch (st.kind) {
+        case Statement::Block:
+            for (const auto &inner : st.body)
+                runStatement(inner, owner);
+            return;
+        case Statement::If: {
+            const bool yes = truthOf(eval(*st.value, owner));
+            if (yes && !st.body.empty())
+                runStatement(st.body[0], owner);
+            else if (!yes && st.hasElse && st.body.size() > 1)
+                runStatement(st.body[1], owner);
+            return;
+        }
+        case Statement::SetVariable:
+            scriptVars_.insert(st.target.toLower(), eval(*st.value, owner));
+            return;
+        default:
+            break;
+        }
+        const QString target = st.target.toLower();
+        CObject *o = objectsByName_.value(target);
+        if (!o && selfObject_ && target == QLatin1String("sender"))
+            o = selfObject_;
+        CBand *b = o ? nullptr : bandsByName_.value(target);
+        if (!o && !(b && st.kind == Statement::SetVisible)) {
+            problem(QStringLiteral("%1: script: no object %2").arg(owner, st.target));
+            return;
+        }
+        const QVariant v = eval(*st.value, owner);
+        switch (st.kind) {
+        case Statement::SetVisible:
+            (o ? o->visible : b->visible) = truthOf(v);
+            return;
+        case Statement::SetText: {
+            // The text given may hold [expressions] of its own, as a memo's text does.
+            const QString text = valueToText(v, r_.format_);
+            try {
+                o->scriptParts = parseMemoText(text, o->def->openDelimiter, o->def->closeDelimiter);
+            } catch (const ExpressionError &) {
+                o->scriptParts = std::vector<TextPart>{TextPart{text, nullptr, QChar(), QString()}};
+            }
+            return;
+        }
+        case Statement::LoadPicture: {
+            // Only a file beside the template, whatever folder the script names.
+            const QString name = QFileInfo(valueToText(v, r_.format_).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
+            const QString folder = r_.template_.folder;
+            QImage img;
+            if (!name.isEmpty() && !folder.isEmpty())
+                img.load(QDir(folder).filePath(name));
+            if (img.isNull())
+                problem(QStringLiteral("%1: script: no picture %2 beside the template").arg(owner, name));
+            o->scriptPicture = img;
+            return;
+        }
+        default:
+            return;
+        }
     }
 
     // Parsing
@@ -285,12 +425,13 @@ private:
             cb->def = &b;
             for (const auto &o : b.objects)
                 cb->objects.push_back(compileObject(o));
-            if (!b.condition.isEmpty()) {
-                try {
+            try {
+                if (!b.condition.isEmpty())
                     cb->condition = parseExpression(b.condition);
-                } catch (const ExpressionError &e) {
-                    fail(b.name, e.what());
-                }
+                if (!b.filter.trimmed().isEmpty())
+                    cb->filter = parseExpression(b.filter);
+            } catch (const ExpressionError &e) {
+                fail(b.name, e.what());
             }
             bands_.push_back(std::move(cb));
         }
@@ -298,6 +439,21 @@ private:
         freeObjects_.clear();
         for (const auto &o : page.freeObjects)
             freeObjects_.push_back(compileObject(o));
+        // Names the script reaches objects and bands by.
+        objectsByName_.clear();
+        bandsByName_.clear();
+        for (auto &b : bands_) {
+            bandsByName_.insert(b->def->name.toLower(), b.get());
+            for (auto &o : b->objects)
+                objectsByName_.insert(o.def->name.toLower(), &o);
+        }
+        for (auto &o : freeObjects_)
+            objectsByName_.insert(o.def->name.toLower(), &o);
+        // The script's main block runs once, before anything prints, with the first page's objects.
+        if (r_.template_.script && !mainRun_) {
+            mainRun_ = true;
+            runStatement(r_.template_.script->main, QStringLiteral("script"));
+        }
         buildTree();
         setupAggregates();
 
@@ -330,8 +486,17 @@ private:
         CBand *firstData = nullptr;
         for (auto &bp : bands_) {
             CBand *b = bp.get();
-            if (!b->def->childName.isEmpty())
+            if (!b->def->childName.isEmpty()) {
                 b->child = bandByName(b->def->childName);
+                // A chain of children that comes back to itself would print without end.
+                int steps = 0;
+                for (CBand *c = b->child; c && b->child; c = c->child) {
+                    if (c == b || ++steps > static_cast<int>(bands_.size())) {
+                        problem(QStringLiteral("%1: Child %2 leads back to the band").arg(b->def->name, b->def->childName));
+                        b->child = nullptr;
+                    }
+                }
+            }
             switch (b->def->kind) {
             case BandKind::ReportTitle:
                 title_ = b;
@@ -463,11 +628,7 @@ private:
             QVariant v;
             if (a.expr) {
                 object_ = a.node->a;
-                try {
-                    v = evaluate(*a.expr, *this);
-                } catch (const ExpressionError &e) {
-                    fail(a.host->def->name, e.what());
-                }
+                v = eval(*a.expr, a.host->def->name);
                 if (!v.isValid() || v.isNull())
                     continue;
             }
@@ -492,7 +653,8 @@ private:
     // Pages
     double bottomLimit() const
     {
-        double h = pageH_ - page_->bottomMargin * kPxPerMm;
+        // Roll paper grows with its content up to the longest page there is, then goes on on the next one.
+        double h = (page_->endlessHeight ? limits::paperMm * kPxPerMm : pageH_) - page_->bottomMargin * kPxPerMm;
         if (pageFooter_)
             h -= pageFooter_->def->height;
         if (columnFooter_)
@@ -502,6 +664,9 @@ private:
 
     void startPage()
     {
+        if (pageNo_ >= limits::pages)
+            tooBig(QStringLiteral("the report has more than %1 pages").arg(limits::pages));
+        ++pageNo_;
         PreparedPage p;
         p.size = QSizeF(pageW_, pageH_);
         out_.pages.push_back(std::move(p));
@@ -532,7 +697,7 @@ private:
         flushColumns();
         if (columnFooter_)
             printFixed(columnFooter_);
-        const bool firstPage = out_.pages.size() == 1;
+        const bool firstPage = pageNo_ == 1;
         if (pageFooter_ && (!last || pageFooter_->def->printOnLastPage) &&
             (!firstPage || pageFooter_->def->printOnFirstPage)) {
             if (!page_->endlessHeight)
@@ -555,8 +720,13 @@ private:
                 break;
             }
         }
-        out_.outline << first;
-        if (r_.progress_ && !r_.progress_(static_cast<int>(out_.pages.size())))
+        if (sink_) {
+            sink_->addPage(std::move(page), first);
+            out_.pages.clear();
+        } else {
+            out_.outline << first;
+        }
+        if (r_.progress_ && !r_.progress_(pageNo_))
             throw ReportCancelled();
     }
 
@@ -569,7 +739,8 @@ private:
     // A band printed where the page wants it, with no page break (headers, footers, title).
     void printFixed(CBand *b)
     {
-        if (!b->def->visible)
+        runHandler(b->def->onBeforePrint, b->def->name);
+        if (!b->shown())
             return;
         Laid l = layoutBand(b);
         place(l, left_, curY_);
@@ -599,7 +770,8 @@ private:
     void printBand(CBand *b, bool isDataRow = false)
     {
         const BandDef &d = *b->def;
-        if (!d.visible) {
+        runHandler(d.onBeforePrint, d.name);
+        if (!b->shown()) {
             if (b->child && d.printChildIfInvisible)
                 printBand(b->child);
             return;
@@ -614,7 +786,7 @@ private:
             if (d.startNewPage && !atTop && !page_->endlessHeight) {
                 newPage();
                 l = layoutBand(b);
-            } else if (!page_->endlessHeight && !atTop && curY_ + need > bottomLimit() + 0.01) {
+            } else if (!atTop && curY_ + need > bottomLimit() + 0.01) {
                 newPage();
                 l = layoutBand(b);
             }
@@ -640,6 +812,15 @@ private:
         auto &items = out_.pages.back().items;
         for (const auto &[index, object] : l.late)
             late_.push_back(LateText{out_.pages.size() - 1, items.size() + index, object, rows_, line_, lineAll_});
+        // Pages handed on are not kept: only what stays in memory counts.
+        if (!sink_)
+            itemCount_ += static_cast<qint64>(l.items.size());
+        if (itemCount_ > limits::items || items.size() + l.items.size() > static_cast<size_t>(limits::itemsPerPage))
+            tooBig(QStringLiteral("the report places more than %1 things on its pages (%2 on one page)")
+                       .arg(limits::items)
+                       .arg(limits::itemsPerPage));
+        if (countOnly_)
+            return;
         for (const auto &it : l.items) {
             items.push_back(it);
             items.back().rect.translate(x, y);
@@ -665,11 +846,7 @@ private:
         if (!g->condition)
             return {};
         object_ = g->def->name;
-        try {
-            return evaluate(*g->condition, *this);
-        } catch (const ExpressionError &e) {
-            fail(g->def->name, e.what());
-        }
+        return eval(*g->condition, g->def->name);
     }
 
     CBand *groupFooterFor(const DataNode &n, size_t level) const
@@ -683,7 +860,7 @@ private:
     {
         const Dataset *ds = nullptr;
         const int count = rowCountOf(n.data, &ds);
-        if (count == 0)
+        if (count == 0 || !anyRowPasses(n, ds, count))
             return;
         const int savedLine = line_;
         if (n.header) {
@@ -693,25 +870,34 @@ private:
         }
         const size_t levels = n.groupHeaders.size();
         std::vector<QVariant> last(levels);
+        bool first = true; // the first row that passes the filter
+        int lastRow = 0;
         line_ = 0;
         for (int row = 0; row < count; ++row) {
+            if (++dataRows_ > limits::dataRows)
+                tooBig(QStringLiteral("the report prints more than %1 data rows").arg(limits::dataRows));
             if (ds)
                 rows_[ds] = row;
+            if (n.data->filter && !truthOf(eval(*n.data->filter, n.data->def->name)))
+                continue;
+            runHandler(n.data->def->onAfterData, n.data->def->name);
             size_t changed = levels;
             std::vector<QVariant> now(levels);
             for (size_t g = 0; g < levels; ++g)
                 now[g] = groupValue(n.groupHeaders[g]);
             for (size_t g = 0; g < levels; ++g) {
-                if (row == 0 || now[g] != last[g]) {
+                if (first || now[g] != last[g]) {
                     changed = g;
                     break;
                 }
             }
-            if (row > 0 && changed < levels) {
-                rows_[ds] = row - 1;
+            if (!first && changed < levels) {
+                rows_[ds] = lastRow;
                 closeGroups(n, changed);
                 rows_[ds] = row;
             }
+            first = false;
+            lastRow = row;
             for (size_t g = changed; g < levels; ++g) {
                 printBand(n.groupHeaders[g]);
                 if (n.groupHeaders[g]->def->reprintOnNewPage)
@@ -729,6 +915,8 @@ private:
                 line_ = keepLine;
             }
         }
+        if (ds && !first)
+            rows_[ds] = lastRow;
         closeGroups(n, 0);
         flushColumns();
         if (n.header && n.header->def->reprintOnNewPage)
@@ -736,6 +924,20 @@ private:
         if (n.footer)
             printBand(n.footer);
         line_ = savedLine;
+    }
+
+    // A band whose filter lets no row through prints no header and no footer either.
+    bool anyRowPasses(DataNode &n, const Dataset *ds, int count)
+    {
+        if (!n.data->filter)
+            return true;
+        for (int row = 0; row < count; ++row) {
+            if (ds)
+                rows_[ds] = row;
+            if (truthOf(eval(*n.data->filter, n.data->def->name)))
+                return true;
+        }
+        return false;
     }
 
     void closeGroups(DataNode &n, size_t downTo)
@@ -756,14 +958,16 @@ private:
         if (!d.displayFormat.decimalSeparator.isNull())
             fs.decimalSeparator = d.displayFormat.decimalSeparator;
         QString s;
-        for (const auto &p : o.parts) {
+        for (const auto &p : o.scriptParts ? *o.scriptParts : o.parts) {
             if (!p.expr) {
                 s += p.literal;
                 continue;
             }
-            QVariant v;
+            bool unknown = false;
+            const QVariant v = eval(*p.expr, d.name, &unknown);
+            if (unknown)
+                return {};
             try {
-                v = evaluate(*p.expr, *this);
                 if (d.hideZeros && isNumber(v) && v.toDouble() == 0)
                     continue;
                 if (!p.formatKind.isNull()) {
@@ -841,9 +1045,10 @@ private:
         switch (d.kind) {
         case ObjectKind::Memo: {
             it.kind = PreparedItem::Text;
-            if (o.usesTotalPages && totalPages_ < 0 && !needSecondPass_)
+            if (o.usesTotalPages && totalPages_ < 0 && !needSecondPass_ && !sink_)
                 l.late.emplace_back(l.items.size(), &o);
-            it.text = memoText(o);
+            if (!countOnly_ || d.autoWidth || (stretch && d.stretchMode != 0))
+                it.text = memoText(o);
             if (d.autoWidth) {
                 const double w = measure(it.text, d.font, 1e6, false).width() + 2 * d.gapX;
                 if (d.hAlign == 2)
@@ -894,6 +1099,8 @@ private:
         const ObjectDef &d = *o.def;
         it.kind = PreparedItem::Image;
         QImage img = r_.pictures_.value(d.name.toLower());
+        if (img.isNull())
+            img = o.scriptPicture;
         if (img.isNull() && !d.dataField.isEmpty()) {
             const QVariant v = field(d.dataSet, d.dataField);
             if (v.typeId() == QMetaType::QByteArray)
@@ -906,7 +1113,7 @@ private:
         if (img.isNull() && !o.parts.empty()) {
             QString path;
             for (const auto &p : o.parts)
-                path += p.expr ? valueToText(evaluate(*p.expr, *this), r_.format_) : p.literal;
+                path += p.expr ? valueToText(eval(*p.expr, d.name), r_.format_) : p.literal;
             img.load(path);
         }
         if (img.isNull())
@@ -931,15 +1138,7 @@ private:
     {
         const ObjectDef &d = *o.def;
         it.kind = PreparedItem::Bars;
-        QString value;
-        try {
-            if (o.barcode)
-                value = valueToText(evaluate(*o.barcode, *this), r_.format_);
-            else
-                value = memoText(o);
-        } catch (const ExpressionError &e) {
-            fail(d.name, e.what());
-        }
+        const QString value = o.barcode ? valueToText(eval(*o.barcode, d.name), r_.format_) : memoText(o);
         if (value.trimmed().isEmpty())
             return;
         BarcodeBars bars;
@@ -949,6 +1148,15 @@ private:
             it.kind = PreparedItem::Text;
             it.text = value;
             it.look = textLookOf(o);
+            return;
+        }
+        if (bars.matrix) {
+            // Square modules as large as the box allows, from its top left corner.
+            const double module = std::min(d.rect.width() / bars.size.width(), d.rect.height() / bars.size.height());
+            auto picture = std::make_shared<ItemPicture>();
+            for (const auto &b : bars.bars)
+                picture->bars.emplace_back(b.x() * module, b.y() * module, b.width() * module, b.height() * module);
+            it.picture = std::move(picture);
             return;
         }
         // Quiet zones keep the code readable beside neighbouring text.
@@ -975,29 +1183,33 @@ private:
         Laid l;
         const BandDef &d = *b->def;
         l.height = d.height;
+        for (auto &o : b->objects)
+            runHandler(o.def->onBeforePrint, o.def->name, &o);
         // Objects in the order they stand, so those below a growing memo move down with it.
         std::vector<CObject *> order;
         for (auto &o : b->objects) {
-            if (o.def->visible)
+            if (o.shown())
                 order.push_back(&o);
         }
         std::stable_sort(order.begin(), order.end(),
                          [](const CObject *x, const CObject *y) { return x->def->rect.top() < y->def->rect.top(); });
         std::vector<std::pair<double, double>> growth; // original bottom, growth
+        // Growth of the objects above, taken in as the objects' tops pass their bottoms.
+        std::priority_queue<std::pair<double, double>, std::vector<std::pair<double, double>>, std::greater<>> above;
+        double reached = 0;
         double maxBottom = 0, maxOrigBottom = 0;
         std::vector<size_t> maxHeightItems;
-        std::vector<std::pair<size_t, int>> docked;
+        std::vector<std::pair<size_t, const CObject *>> docked;
         for (CObject *o : order) {
             const size_t firstItem = l.items.size();
-            double shift = 0;
-            if (d.stretched && o->def->shiftAlways) {
-                for (const auto &[bottom, g] : growth) {
-                    if (bottom <= o->def->rect.top() + 0.5)
-                        shift = std::max(shift, g);
-                }
+            while (!above.empty() && above.top().first <= o->def->rect.top() + 0.5) {
+                reached = std::max(reached, above.top().second);
+                above.pop();
             }
+            const double shift = d.stretched && o->def->shiftAlways ? reached : 0;
             layoutObject(*o, l, d.stretched, &growth);
             growth.back().second += shift;
+            above.push(growth.back());
             for (size_t k = firstItem; k < l.items.size(); ++k) {
                 l.items[k].rect.translate(0, shift);
                 maxBottom = std::max(maxBottom, std::max(l.items[k].rect.bottom(), l.items[k].rect.top()));
@@ -1005,42 +1217,71 @@ private:
             maxOrigBottom = std::max(maxOrigBottom, o->def->rect.bottom());
             if (o->def->kind == ObjectKind::Memo && o->def->stretchMode == 2)
                 maxHeightItems.push_back(firstItem);
-            if (o->def->dock != 0)
-                docked.emplace_back(firstItem, o->def->dock);
+            if (o->def->dock != 0 && firstItem < l.items.size())
+                docked.emplace_back(firstItem, o);
         }
         if (d.stretched)
             l.height = std::max(d.height, maxBottom + std::max(0.0, d.height - maxOrigBottom));
         for (size_t k : maxHeightItems)
             l.items[k].rect.setBottom(l.height);
-        // Docked objects follow the band's width and height.
+        dock(l, d, docked);
+        return l;
+    }
+
+    // Docked objects. The designer saves where docking put them, so they stay there while the band
+    // keeps the size it had in the designer; when it does not, they dock again, side by side in the
+    // order they stood: left ones from the left edge, right ones from the right, a width one between.
+    void dock(Laid &l, const BandDef &d, const std::vector<std::pair<size_t, const CObject *>> &docked)
+    {
+        if (docked.empty())
+            return;
         const double width = pageW_ - left_ - page_->rightMargin * kPxPerMm;
-        for (const auto &[index, dock] : docked) {
+        const bool sameWidth = d.width <= 0 || std::fabs(d.width - width) < 0.5;
+        const bool sameHeight = std::fabs(l.height - d.height) < 0.01;
+        std::vector<std::pair<size_t, const CObject *>> lefts, rights, widths;
+        for (const auto &e : docked) {
+            const int kind = e.second->def->dock;
+            (kind == 1 ? lefts : kind == 2 ? rights : widths).push_back(e);
+        }
+        auto byLeft = [](const auto &x, const auto &y) { return x.second->def->rect.left() < y.second->def->rect.left(); };
+        std::stable_sort(lefts.begin(), lefts.end(), byLeft);
+        std::stable_sort(rights.begin(), rights.end(), [&](const auto &x, const auto &y) { return byLeft(y, x); });
+        double leftEdge = 0, rightEdge = width;
+        if (!sameWidth) {
+            for (const auto &[index, o] : lefts) {
+                l.items[index].rect.moveLeft(leftEdge);
+                leftEdge += o->def->rect.width();
+            }
+            for (const auto &[index, o] : rights) {
+                l.items[index].rect.moveRight(rightEdge);
+                rightEdge -= o->def->rect.width();
+            }
+        }
+        for (const auto &[index, o] : widths) {
             QRectF &r = l.items[index].rect;
-            switch (dock) {
-            case 1:
-                r.moveLeft(0);
-                break;
-            case 2:
-                r.moveRight(width);
-                break;
+            switch (o->def->dock) {
             case 3:
-                r.moveLeft((width - r.width()) / 2);
+                if (!sameWidth)
+                    r.moveLeft((width - r.width()) / 2);
                 break;
             case 4:
-                r.setLeft(0);
-                r.setRight(width);
+                if (!sameWidth) {
+                    r.setLeft(leftEdge);
+                    r.setRight(std::max(leftEdge, rightEdge));
+                }
                 break;
             case 5:
-                r.moveBottom(l.height);
+                if (!sameHeight)
+                    r.moveBottom(l.height - (d.height - o->def->rect.bottom()));
                 break;
             case 6:
-                r = QRectF(0, 0, width, l.height);
+                if (!sameWidth || !sameHeight)
+                    r = QRectF(leftEdge, 0, std::max(0.0, rightEdge - leftEdge), l.height);
                 break;
             default:
                 break;
             }
         }
-        return l;
     }
 
     Report &r_;
@@ -1054,10 +1295,21 @@ private:
     QDateTime now_;
     QHash<QString, QString> templateVars_;
     QHash<QString, NodePtr> varCache_;
+    QHash<QString, QVariant> varValues_; // during one use of a variable
+    QHash<QString, QVariant> scriptVars_; // set by the script, by lower-case name
+    QHash<QString, CObject *> objectsByName_;
+    QHash<QString, CBand *> bandsByName_;
+    CObject *selfObject_ = nullptr;
+    int scriptSteps_ = 0;
+    bool mainRun_ = false;
     QHash<QString, int> fieldIndex_;
     QHash<const Dataset *, int> rows_;
-    int depth_ = 0;
+    int depth_ = 0, evalHeight_ = 0;
     int line_ = 0, lineAll_ = 0;
+    qint64 itemCount_ = 0, dataRows_ = 0;
+    PageSink *sink_ = nullptr;
+    bool countOnly_ = false;
+    int pageNo_ = 0; // pages started
     QString object_;
     PreparedReport out_;
 
@@ -1087,6 +1339,60 @@ PreparedReport Report::prepare()
         // Page counts are known only once every page is laid out.
         Engine second(*this, static_cast<int>(pages.pages.size()));
         return second.run();
+    } catch (const ReportError &) {
+        throw;
+    } catch (const ExpressionError &e) {
+        throw ReportError(e.what());
+    }
+}
+
+namespace {
+
+// Pages laid out only to be counted.
+class PageCounter : public PageSink {
+public:
+    void addPage(PreparedPage, const QString &) override {}
+};
+
+// True when some text of the template may show the page count.
+bool mentionsPageCount(const Template &t)
+{
+    auto in = [](const QString &s) { return s.contains(QLatin1String("TotalPages"), Qt::CaseInsensitive); };
+    for (const auto &v : t.variables) {
+        if (in(v.expression))
+            return true;
+    }
+    for (const auto &page : t.pages) {
+        for (const auto &o : page.freeObjects) {
+            if (in(o.text) || in(o.expression))
+                return true;
+        }
+        for (const auto &b : page.bands) {
+            for (const auto &o : b.objects) {
+                if (in(o.text) || in(o.expression))
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void Report::prepare(PageSink &sink)
+{
+    problems_.clear();
+    try {
+        int total = -1;
+        if (mentionsPageCount(template_)) {
+            // The page count is known only once every page is laid out: a first pass counts them.
+            PageCounter counter;
+            Engine count(*this, -1, &counter, true);
+            count.run();
+            total = count.pageCount();
+        }
+        Engine e(*this, total, &sink);
+        e.run();
     } catch (const ReportError &) {
         throw;
     } catch (const ExpressionError &e) {

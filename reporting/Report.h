@@ -50,6 +50,9 @@ public:
 
     // Lays the template out into pages. Throws ReportError.
     PreparedReport prepare();
+    // The same, each page handed to `sink` as soon as it is laid out and not kept: memory stays
+    // bounded whatever the number of rows. A template that shows the page count is laid out twice.
+    void prepare(PageSink &sink);
 
     // Parts of the template left out: the reader's list, then what preparing met (once each).
     QStringList unsupported() const;

@@ -1,13 +1,18 @@
 #include "reporting/Template.h"
 
+#include "reporting/Limits.h"
+
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -95,11 +100,17 @@ QByteArray repairUtf8(const QByteArray &d, const QByteArray &codec)
 
 bool parseBool(const QString &s) { return s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0; }
 
+// Infinities and NaN are no number a designer writes: they read as missing.
 double parseNumber(const QString &s, bool *ok = nullptr)
 {
     QString t = s.trimmed();
     t.replace(QLatin1Char(','), QLatin1Char('.'));
-    return t.toDouble(ok);
+    bool good = false;
+    const double d = t.toDouble(&good);
+    good = good && std::isfinite(d);
+    if (ok)
+        *ok = good;
+    return good ? d : 0;
 }
 
 QColor parseColor(const QString &s)
@@ -197,19 +208,60 @@ public:
             t_.unsupported << what;
     }
 
-    // Lists attributes that neither the reader knows nor are harmless, and any event handler.
-    void listUnknown(const QString &object, const QXmlStreamAttributes &attrs, const QSet<QString> &known)
+    // Lists attributes that change the output but neither the reader knows nor the engine uses, and
+    // handlers of events the script subset does not run. Returns the handlers it runs, by event.
+    QHash<QString, QString> listUnknown(const QString &object, const QXmlStreamAttributes &attrs, const QSet<QString> &known)
     {
+        QHash<QString, QString> handlers;
         for (const auto &a : attrs) {
             const QString n = a.name().toString();
-            if (known.contains(n) || harmless().contains(n))
+            if (known.contains(n) || harmless().contains(n) || designerOnly(n))
                 continue;
-            if (n.startsWith(QLatin1String("On")))
-                unsupported(QStringLiteral("%1: %2 (script)").arg(object, n));
-            else
+            if (n.startsWith(QLatin1String("On"))) {
+                if (a.value().trimmed().isEmpty())
+                    continue;
+                if (n == QLatin1String("OnBeforePrint") || n == QLatin1String("OnAfterData")) {
+                    handlers.insert(n, a.value().toString().trimmed().toLower());
+                    handlerUses_ << qMakePair(object + QStringLiteral(": ") + n, a.value().toString().trimmed().toLower());
+                } else {
+                    unsupported(QStringLiteral("%1: %2 (script)").arg(object, n));
+                }
+            } else {
                 unsupported(QStringLiteral("%1: %2").arg(object, n));
+            }
         }
+        return handlers;
     }
+
+    // Properties the designer keeps for itself or that print the same as their default.
+    static bool designerOnly(const QString &n)
+    {
+        static const QStringList prefixes = {
+            QStringLiteral("Hyperlink."), QStringLiteral("ContentScaleOptions."), QStringLiteral("BarcodeText."),
+            QStringLiteral("BackPicture"), QStringLiteral("Frame.LeftLine."), QStringLiteral("Frame.TopLine."),
+            QStringLiteral("Frame.RightLine."), QStringLiteral("Frame.BottomLine."), QStringLiteral("PrintOptions."),
+            QStringLiteral("PreviewOptions."), QStringLiteral("ReportOptions."), QStringLiteral("Highlight.ApplyFrame"),
+            QStringLiteral("Fill.Gradient"), QStringLiteral("Fill.Glass"), QStringLiteral("Fill.Center"),
+            QStringLiteral("Fill.Hatch")};
+        static const QSet<QString> names = {
+            QStringLiteral("FillGap"), QStringLiteral("ToNRows"), QStringLiteral("ToNRowsMode"),
+            QStringLiteral("TestLine"), QStringLiteral("ColorBar"), QStringLiteral("Hyperlink"),
+            QStringLiteral("MirrorMargins"), QStringLiteral("LargeDesignHeight"), QStringLiteral("Frame.Round"),
+            QStringLiteral("DesignTime"), QStringLiteral("Locked"),
+            QStringLiteral("PrintOnParent"), QStringLiteral("AutoFontSize"), QStringLiteral("ProcessingStage"),
+            QStringLiteral("Exportable"), QStringLiteral("TextRenderType"), QStringLiteral("UseDefaultCharset"),
+            QStringLiteral("Frame.ShadowColor"), QStringLiteral("FirstParagraphIndent"), QStringLiteral("Indent"),
+            QStringLiteral("EndlessWidth"), QStringLiteral("PrintOnPreviousPage"), QStringLiteral("ShowFooterIfDrillDown"),
+            QStringLiteral("ExpandDrillDown"), QStringLiteral("ResetPageNumbers"), QStringLiteral("Vertical"),
+            QStringLiteral("BandFooter"), QStringLiteral("ColorPropName"), QStringLiteral("HAlignBreak"),
+            QStringLiteral("OutlineExpand"), QStringLiteral("CharSet"), QStringLiteral("PrintOnLastPageOnly"),
+            QStringLiteral("DataPage"), QStringLiteral("Zoom"), QStringLiteral("ZoomFactor"), QStringLiteral("MirrorMode"),
+        };
+        return names.contains(n) || std::any_of(prefixes.begin(), prefixes.end(), [&](const QString &p) { return n.startsWith(p); });
+    }
+
+    // Handlers objects name, checked against the script's procedures once it is read.
+    QList<QPair<QString, QString>> handlerUses_;
 
     static QString attr(const QXmlStreamAttributes &a, const char *name, const QString &def = {})
     {
@@ -225,6 +277,15 @@ public:
         const double d = parseNumber(v.toString(), &ok);
         return ok ? d : def;
     }
+    // Positions and sizes in pixels, kept within what any paper holds.
+    static double px(const QXmlStreamAttributes &a, const char *name, double def)
+    {
+        return std::clamp(num(a, name, def), -limits::coordinatePx, limits::coordinatePx);
+    }
+    static int integer(const QXmlStreamAttributes &a, const char *name, int def, int lo, int hi)
+    {
+        return clampInt(num(a, name, def), lo, hi, def);
+    }
     static bool flag(const QXmlStreamAttributes &a, const char *name, bool def)
     {
         const auto v = a.value(QLatin1String(name));
@@ -238,7 +299,8 @@ public:
             f.sizePt = -num(a, "Font.Height", -13) * 72.0 / 96.0;
         if (a.hasAttribute(QLatin1String("Font.Size")))
             f.sizePt = num(a, "Font.Size", 10);
-        f.style = static_cast<int>(num(a, "Font.Style", f.style));
+        f.sizePt = std::clamp(f.sizePt, -1000.0, 1000.0);
+        f.style = integer(a, "Font.Style", f.style, 0, 15);
         if (a.hasAttribute(QLatin1String("Font.Color")))
             f.color = parseColor(attr(a, "Font.Color"));
         if (!f.color.isValid())
@@ -249,8 +311,8 @@ public:
     static FrameDef frame(const QXmlStreamAttributes &a)
     {
         FrameDef f;
-        f.sides = static_cast<int>(num(a, "Frame.Typ", 0));
-        f.width = num(a, "Frame.Width", 1);
+        f.sides = integer(a, "Frame.Typ", 0, 0, 15);
+        f.width = std::clamp(num(a, "Frame.Width", 1), 0.0, 100.0);
         if (a.hasAttribute(QLatin1String("Frame.Color")))
             f.color = parseColor(attr(a, "Frame.Color"));
         const QString st = attr(a, "Frame.Style");
@@ -272,7 +334,7 @@ public:
         ObjectDef o;
         *ok = true;
         o.name = attr(a, "Name", cls);
-        o.rect = QRectF(num(a, "Left", 0), num(a, "Top", 0), num(a, "Width", 0), num(a, "Height", 0));
+        o.rect = QRectF(px(a, "Left", 0), px(a, "Top", 0), px(a, "Width", 0), px(a, "Height", 0));
         o.visible = flag(a, "Visible", true);
         o.frame = frame(a);
         o.fill = parseColor(attr(a, "Fill.BackColor", attr(a, "Color", QStringLiteral("536870911"))));
@@ -296,10 +358,10 @@ public:
             o.vAlign = v == QLatin1String("vaCenter") ? 1 : v == QLatin1String("vaBottom") ? 2 : 0;
             o.wordWrap = flag(a, "WordWrap", true);
             o.autoWidth = flag(a, "AutoWidth", false);
-            o.rotation = static_cast<int>(num(a, "Rotation", 0));
-            o.gapX = num(a, "GapX", 2);
-            o.gapY = num(a, "GapY", 1);
-            o.lineSpacing = num(a, "LineSpacing", 2);
+            o.rotation = integer(a, "Rotation", 0, -360, 360);
+            o.gapX = std::clamp(num(a, "GapX", 2), -1000.0, 1000.0);
+            o.gapY = std::clamp(num(a, "GapY", 1), -1000.0, 1000.0);
+            o.lineSpacing = std::clamp(num(a, "LineSpacing", 2), -1000.0, 1000.0);
             const QString sm = attr(a, "StretchMode");
             o.stretchMode = sm == QLatin1String("smActualHeight") ? 1 : sm == QLatin1String("smMaxHeight") ? 2 : 0;
             o.shiftAlways = attr(a, "ShiftMode", QStringLiteral("smAlways")) == QLatin1String("smAlways");
@@ -357,24 +419,34 @@ public:
             }
             known = {QStringLiteral("Center"), QStringLiteral("KeepAspectRatio"), QStringLiteral("FileLink"),
                      QStringLiteral("Picture.PropData")};
-        } else if (cls == QLatin1String("TfrxBarCodeView")) {
+        } else if (cls == QLatin1String("TfrxBarCodeView") || cls == QLatin1String("TfrxBarcode2DView")) {
             o.kind = ObjectKind::Barcode;
-            o.barType = attr(a, "BarType", QStringLiteral("bcCode39"));
+            o.twoD = cls == QLatin1String("TfrxBarcode2DView");
+            o.barType = attr(a, "BarType", o.twoD ? QStringLiteral("bcCodeQR") : QStringLiteral("bcCode39"));
             o.expression = attr(a, "Expression");
             if (o.expression.isEmpty() && a.hasAttribute(QLatin1String("DataField")))
                 o.expression = QStringLiteral("<%1.\"%2\">").arg(attr(a, "DataSetName"), attr(a, "DataField"));
             o.text = attr(a, "Text");
             o.showText = flag(a, "ShowText", true);
             o.checksum = flag(a, "CalcCheckSum", true);
-            o.rotation = static_cast<int>(num(a, "Rotation", 0));
+            o.rotation = integer(a, "Rotation", 0, -360, 360);
+            // The newer 2D object may carry its text as UTF-16 hex.
+            if (o.twoD && o.text.isEmpty() && a.hasAttribute(QLatin1String("HexData"))) {
+                const QByteArray bytes = QByteArray::fromHex(attr(a, "HexData").toLatin1());
+                o.text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
+            }
             known = {QStringLiteral("BarType"), QStringLiteral("Expression"), QStringLiteral("ShowText"),
-                     QStringLiteral("CalcCheckSum"), QStringLiteral("Rotation")};
+                     QStringLiteral("CalcCheckSum"), QStringLiteral("Rotation"), QStringLiteral("HexData")};
+            for (const auto &attribute : a) {
+                if (attribute.name().startsWith(QLatin1String("BarProperties.")))
+                    known << attribute.name().toString();
+            }
         } else {
             *ok = false;
             unsupported(QStringLiteral("%1: object %2").arg(o.name, cls));
             return o;
         }
-        listUnknown(o.name, a, known);
+        o.onBeforePrint = listUnknown(o.name, a, known).value(QStringLiteral("OnBeforePrint"));
         return o;
     }
 
@@ -402,13 +474,21 @@ public:
         BandDef b;
         b.kind = kind;
         b.name = attr(a, "Name");
-        b.top = num(a, "Top", 0);
-        b.height = num(a, "Height", 0);
+        b.top = px(a, "Top", 0);
+        b.height = px(a, "Height", 0);
+        b.width = px(a, "Width", 0);
         b.dataSetName = attr(a, "DataSetName");
         b.condition = attr(a, "Condition");
         b.filter = attr(a, "Filter");
         b.childName = attr(a, "Child");
-        b.rowCount = static_cast<int>(num(a, "RowCount", 0));
+        const double rows = num(a, "RowCount", 0);
+        if (rows > limits::rowCount)
+            throw TemplateError(QStringLiteral("band %1: RowCount %2 is more than the %3 rows a band without data may print")
+                                    .arg(b.name)
+                                    .arg(rows, 0, 'g', 12)
+                                    .arg(limits::rowCount)
+                                    .toStdString());
+        b.rowCount = clampInt(rows, 0, limits::rowCount);
         b.visible = flag(a, "Visible", true);
         b.stretched = flag(a, "Stretched", false);
         b.startNewPage = flag(a, "StartNewPage", false);
@@ -419,18 +499,18 @@ public:
         b.reprintOnNewPage = flag(a, "ReprintOnNewPage", false);
         b.printIfDetailEmpty = flag(a, "PrintIfDetailEmpty", false);
         b.printChildIfInvisible = flag(a, "PrintChildIfInvisible", false);
-        b.columns = static_cast<int>(num(a, "Columns", 0));
-        b.columnWidth = num(a, "ColumnWidth", 0);
-        b.columnGap = num(a, "ColumnGap", 0);
-        if (!b.filter.isEmpty())
-            unsupported(QStringLiteral("%1: Filter").arg(b.name));
-        listUnknown(b.name, a,
+        b.columns = integer(a, "Columns", 0, 0, limits::columns);
+        b.columnWidth = px(a, "ColumnWidth", 0);
+        b.columnGap = px(a, "ColumnGap", 0);
+        const auto handlers = listUnknown(b.name, a,
                     {QStringLiteral("Condition"), QStringLiteral("Filter"), QStringLiteral("Child"),
                      QStringLiteral("RowCount"), QStringLiteral("StartNewPage"), QStringLiteral("KeepTogether"),
                      QStringLiteral("KeepChild"), QStringLiteral("PrintOnFirstPage"), QStringLiteral("PrintOnLastPage"),
                      QStringLiteral("ReprintOnNewPage"), QStringLiteral("PrintIfDetailEmpty"),
                      QStringLiteral("PrintChildIfInvisible"), QStringLiteral("Columns"), QStringLiteral("ColumnWidth"),
                      QStringLiteral("ColumnGap")});
+        b.onBeforePrint = handlers.value(QStringLiteral("OnBeforePrint"));
+        b.onAfterData = handlers.value(QStringLiteral("OnAfterData"));
         const FontDef bandFont = font(a, pageFont);
         children(x, [&](QXmlStreamReader &c) {
             bool ok = false;
@@ -450,10 +530,20 @@ public:
         p.landscape = attr(a, "Orientation") == QLatin1String("poLandscape");
         p.paperWidth = num(a, "PaperWidth", p.landscape ? 297 : 210);
         p.paperHeight = num(a, "PaperHeight", p.landscape ? 210 : 297);
-        p.leftMargin = num(a, "LeftMargin", 10);
-        p.rightMargin = num(a, "RightMargin", 10);
-        p.topMargin = num(a, "TopMargin", 10);
-        p.bottomMargin = num(a, "BottomMargin", 10);
+        for (const double side : {p.paperWidth, p.paperHeight}) {
+            if (!(side >= 1 && side <= limits::paperMm))
+                throw TemplateError(QStringLiteral("page %1: paper %2 × %3 mm is not between 1 and %4 mm a side")
+                                        .arg(p.name)
+                                        .arg(p.paperWidth, 0, 'g', 12)
+                                        .arg(p.paperHeight, 0, 'g', 12)
+                                        .arg(limits::paperMm)
+                                        .toStdString());
+        }
+        // Margins stay on the paper.
+        p.leftMargin = std::clamp(num(a, "LeftMargin", 10), 0.0, p.paperWidth / 2);
+        p.rightMargin = std::clamp(num(a, "RightMargin", 10), 0.0, p.paperWidth / 2);
+        p.topMargin = std::clamp(num(a, "TopMargin", 10), 0.0, p.paperHeight / 2);
+        p.bottomMargin = std::clamp(num(a, "BottomMargin", 10), 0.0, p.paperHeight / 2);
         p.endlessHeight = flag(a, "EndlessHeight", false);
         p.titleBeforeHeader = flag(a, "TitleBeforeHeader", true);
         p.printIfEmpty = flag(a, "PrintIfEmpty", true);
@@ -527,14 +617,20 @@ public:
             i += n;
             return b;
         };
+        int depth = 0;
         std::function<QVariant()> value = [&]() -> QVariant {
             const int type = byte();
             switch (type) {
             case 0x01: { // list
+                if (++depth > limits::propDataDepth)
+                    throw TemplateError(QStringLiteral("the root PropData nests lists deeper than %1 levels")
+                                            .arg(limits::propDataDepth)
+                                            .toStdString());
                 QVariantList list;
                 while (i < blob.size() && blob[i] != 0)
                     list << value();
                 byte();
+                --depth;
                 return list;
             }
             case 0x02:
@@ -603,10 +699,7 @@ public:
         if (x.name() == QLatin1String("inherited"))
             unsupported(QStringLiteral("report: inherited from %1").arg(attr(a, "ParentReport")));
         t_.doublePass = flag(a, "EngineOptions.DoublePass", false);
-        QString script = attr(a, "ScriptText.Text");
-        script.remove(QLatin1Char('\r')).remove(QLatin1Char('\n')).remove(QLatin1Char(' '));
-        if (!script.isEmpty() && script != QLatin1String("beginend."))
-            unsupported(QStringLiteral("report: script"));
+        script_ = attr(a, "ScriptText.Text");
         if (const QString pd = attr(a, "PropData"); !pd.isEmpty())
             propData(QByteArray::fromHex(pd.toLatin1()));
         children(x, [&](QXmlStreamReader &c) {
@@ -630,9 +723,21 @@ public:
         });
     }
 
+    // The script, once every object has named its handlers.
+    void finishScript()
+    {
+        if (!scriptIsEmpty(script_))
+            t_.script = parseScript(script_, t_.unsupported);
+        for (const auto &[use, handler] : handlerUses_) {
+            if (!t_.script || !t_.script->handlers.contains(handler))
+                unsupported(QStringLiteral("%1: no procedure %2 in the script").arg(use, handler));
+        }
+    }
+
 private:
     Template &t_;
     const ReadOptions &opt_;
+    QString script_;
 };
 
 } // namespace
@@ -653,6 +758,8 @@ QImage decodeDelphiPicture(const QByteArray &stream)
 
 Template readTemplate(const QByteArray &raw, const ReadOptions &options)
 {
+    if (raw.size() > limits::templateBytes)
+        throw TemplateError(QStringLiteral("the template is larger than %1 MB").arg(limits::templateBytes / (1024 * 1024)).toStdString());
     QByteArray data = raw;
     if (data.startsWith("\xEF\xBB\xBF"))
         data.remove(0, 3);
@@ -678,6 +785,7 @@ Template readTemplate(const QByteArray &raw, const ReadOptions &options)
     if (x.name() != QLatin1String("TfrxReport") && x.name() != QLatin1String("inherited"))
         throw TemplateError(QStringLiteral("not a report template: the root element is %1").arg(x.name()).toStdString());
     reader.root(x);
+    reader.finishScript();
     if (x.hasError())
         throw TemplateError(QStringLiteral("the template is damaged at line %1: %2")
                                 .arg(x.lineNumber())
@@ -693,7 +801,11 @@ Template loadTemplate(const QString &path, const ReadOptions &options)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw TemplateError(QStringLiteral("cannot open %1: %2").arg(path, f.errorString()).toStdString());
-    return readTemplate(f.readAll(), options);
+    if (f.size() > limits::templateBytes)
+        throw TemplateError(QStringLiteral("%1 is larger than %2 MB").arg(path).arg(limits::templateBytes / (1024 * 1024)).toStdString());
+    Template t = readTemplate(f.readAll(), options);
+    t.folder = QFileInfo(path).absolutePath();
+    return t;
 }
 
 } // namespace velmar::reporting

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reporting/Script.h"
+
 #include <QColor>
 #include <QImage>
 #include <QRectF>
@@ -68,6 +70,7 @@ struct ObjectDef {
     bool htmlTags = false;
     DisplayFormatDef displayFormat;
     int dock = 0; // 0 none, 1 left, 2 right, 3 centre, 4 width, 5 bottom, 6 client
+    QString onBeforePrint; // the script's procedure for the event, lower case
     // Line and shape
     bool diagonal = false;
     int shape = 0; // 0 rectangle, 1 round rectangle, 2 ellipse, 3 triangle, 4 diamond, 5/6 diagonals
@@ -80,6 +83,7 @@ struct ObjectDef {
     QString expression;
     bool showText = true;
     bool checksum = true;
+    bool twoD = false; // QR, DataMatrix, PDF417
 };
 
 enum class BandKind {
@@ -91,6 +95,8 @@ struct BandDef {
     BandKind kind = BandKind::MasterData;
     QString name;
     double top = 0, height = 0;
+    double width = 0; // as the designer saved it; 0 when not written
+    QString onBeforePrint, onAfterData; // the script's procedures, lower case
     QString dataSetName, condition, filter, childName;
     int rowCount = 0; // a data band with no data set prints this many times
     bool visible = true, stretched = false, startNewPage = false, keepTogether = false, keepChild = false;
@@ -125,6 +131,8 @@ struct Template {
     QStringList datasets;
     QStringList unsupported; // "object: what", each once
     bool doublePass = false;
+    std::shared_ptr<const Script> script; // the part of the template's script the engine runs
+    QString folder; // where the file was read from: pictures a script loads are looked for here
 };
 
 struct ReadOptions {

@@ -84,6 +84,9 @@ const ParamCase kCases[] = {
      {"G"}},
     // The server reads an unclosed one as the word q and an ordinary literal.
     {"unclosed alternative literal", "select q'{x', :P from t", "select q'{x', ? from t", {"P"}},
+    // Too short for the server to start one there, before and after the rewrite alike.
+    {"quote-delimited alternative literal cut by the end", "select q'':c", "select q''?", {"C"}},
+    {"quote-delimited alternative literal cut short", "select q'':c' from t", "select q''?' from t", {"C"}},
     {"q ending a word", "select aq'{x', :P from t", "select aq'{x', ? from t", {"P"}},
     {"Cyrillic literal",
      "select 'Цена :X' from t where n = :N",

@@ -124,6 +124,26 @@ TEST(Layout, PageBreaksKeepEveryRowAndCountPages)
     }
 }
 
+// Pages handed on as they are laid out read as the kept ones, page counts included.
+TEST(Layout, PagesStreamedToAnExportMatchTheKeptOnes)
+{
+    struct Collect : PageSink {
+        std::vector<std::vector<QString>> pages;
+        void addPage(PreparedPage page, const QString &) override { pages.push_back(texts(page)); }
+    };
+    const TableDataset ds = positions(40);
+    for (const QString &footer : {QStringLiteral("Стр. [Page#] из [TotalPages#]"), QStringLiteral("Стр. [Page#]")}) {
+        Report r = invoice(100, ds, {}, footer);
+        const PreparedReport kept = r.prepare();
+        Collect streamed;
+        r.prepare(streamed);
+        ASSERT_EQ(streamed.pages.size(), kept.pages.size());
+        ASSERT_GT(kept.pages.size(), 3u);
+        for (size_t i = 0; i < kept.pages.size(); ++i)
+            EXPECT_EQ(streamed.pages[i], texts(kept.pages[i])) << footer.toStdString() << " page " << i + 1;
+    }
+}
+
 TEST(Layout, VariablesAreExpressionsAndQuotedTextsArriveIntact)
 {
     const QString text = QStringLiteral("ООО \"Ромашка\", O'Brien's [1] <2>");

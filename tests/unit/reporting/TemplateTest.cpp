@@ -65,14 +65,27 @@ TEST(TemplateReader, ListsWhatItLeavesOutOnce)
                                                      "<TfrxChartView Name=\"Chart1\"/>") +
                                       memoXml(QStringLiteral("M2"), QStringLiteral("z"), 0, 0, 10, 10,
                                               QStringLiteral("Highlight.Condition=\"&#60;Line#&#62; mod 2 = 0\" "
-                                                             "OnBeforePrint=\"M2OnBeforePrint\"")),
+                                                             "OnBeforePrint=\"M2OnBeforePrint\" OnAfterPrint=\"M2After\" "
+                                                             "FillGap=\"0\" Hyperlink.Kind=\"hkURL\" Frame.LeftLine.Style=\"fsDot\"")) +
+                                      memoXml(QStringLiteral("M3"), QStringLiteral("z"), 0, 0, 10, 10,
+                                              QStringLiteral("OnBeforePrint=\"Missing\"")),
                                   QStringLiteral("RowCount=\"1\""));
-    const Template t = readTemplate(templateXml(
-        pageXml(bands), QStringLiteral("ScriptText.Text=\"procedure M2OnBeforePrint(Sender: TfrxComponent);&#13;&#10;begin&#13;&#10;end;&#13;&#10;begin&#13;&#10;end.\"")));
-    EXPECT_EQ(t.unsupported, (QStringList{QStringLiteral("report: script"), QStringLiteral("Chart1: object TfrxChartView"),
-                                          QStringLiteral("M2: Highlight.Condition"),
-                                          QStringLiteral("M2: OnBeforePrint (script)")}));
-    ASSERT_EQ(t.pages[0].bands[0].objects.size(), 2u);
+    // Designer-only properties and a script of comments and supported statements are not listed;
+    // a statement outside the subset, an event it does not run and a missing procedure are.
+    const QString script = QStringLiteral("{ made by the designer }&#13;&#10;procedure M2OnBeforePrint(Sender: TfrxComponent);&#13;&#10;"
+                                          "begin&#13;&#10;  // hide when empty&#13;&#10;  M2.Visible := &#60;Line&#62; &#62; 1;&#13;&#10;"
+                                          "  Engine.NewPage;&#13;&#10;end;&#13;&#10;begin&#13;&#10;end.");
+    const Template t = readTemplate(templateXml(pageXml(bands), QStringLiteral("ScriptText.Text=\"%1\"").arg(script)));
+    EXPECT_EQ(t.unsupported, (QStringList{QStringLiteral("Chart1: object TfrxChartView"), QStringLiteral("M2: Highlight.Condition"),
+                                          QStringLiteral("M2: OnAfterPrint (script)"),
+                                          QStringLiteral("script: m2onbeforeprint: Engine.NewPage"),
+                                          QStringLiteral("M3: OnBeforePrint: no procedure missing in the script")}))
+        << t.unsupported.join(QLatin1Char('\n')).toStdString();
+    for (const char *comment : {"begin&#13;&#10;&#13;&#10;end.", "// nothing&#13;&#10;begin { here } end.", "(* old *)"}) {
+        const Template empty = readTemplate(templateXml(pageXml(QString()), QStringLiteral("ScriptText.Text=\"%1\"").arg(QLatin1String(comment))));
+        EXPECT_TRUE(empty.unsupported.isEmpty()) << comment;
+    }
+    ASSERT_EQ(t.pages[0].bands[0].objects.size(), 3u);
 }
 
 TEST(TemplateReader, BrokenFilesGiveAClearError)
