@@ -388,6 +388,17 @@ server.serve_forever()
     EXPECT_FALSE(UploadPriceList(ctx, page).ok());
     EXPECT_EQ(readFile(root + "/price.htm"), "<html>yesterday</html>");
 
+    // A termination signal abandons the upload at once, the same way.
+    ctx.limits.uploadDeadlineMs = 60000;
+    QTimer::singleShot(500, ctx.cancel.get(), [&] { ctx.cancel->request("сигнал"); });
+    QElapsedTimer clock;
+    clock.start();
+    const TOutcome abandoned = UploadPriceList(ctx, page);
+    EXPECT_EQ(abandoned.kind, TOutcome::Cancelled);
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(readFile(root + "/price.htm"), "<html>yesterday</html>");
+    ctx.cancel = std::make_shared<TCancel>();
+
     // FTPS asked for, a server without it: nothing goes, the login is not sent in clear.
     ctx.limits.uploadDeadlineMs = 20000;
     ctx.params.FTPParam.fpTls = true;
