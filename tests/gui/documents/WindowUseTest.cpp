@@ -55,27 +55,11 @@ protected:
         const auto found = w.TreeView->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
         return found.isEmpty() ? nullptr : found.first();
     }
-    std::unique_ptr<TfrmGoods> another(TDocumType type, TDocumState state, int person, int settlement)
-    {
-        auto w = std::make_unique<TfrmGoods>(*session);
-        TDocumParam p;
-        p.DocumType = type;
-        p.DocumState = state;
-        p.PersonID = person;
-        p.DocumDate = QDate::currentDate();
-        p.SettlementType = std::int8_t(settlement);
-        w->SetDocumParam(p);
-        return w;
-    }
     static QString goodsName(const TfrmGoods &w, int row)
     {
         return w.cdsGoods->value(row, QStringLiteral("VGOODSNAME")).toString();
     }
-    int goodsCount(const QString &sql, qint64 id)
-    {
-        return sysdba(sql, {{QStringLiteral("ID"), id}}).rows.at(0).at(0).toInt();
-    }
-    int storedInt(const QString &sql, qint64 id)
+    int storedOf(const QString &sql, qint64 id)
     {
         return sysdba(sql, {{QStringLiteral("ID"), id}}).rows.at(0).at(0).toInt();
     }
@@ -122,7 +106,7 @@ TEST_F(WindowUse, ARefusedSettlementSaveLeavesTheWindowShowingWhatTheDatabaseHol
     window->cboSettlementChange();
     ASSERT_EQ(dialogs->callsOf(Kind::Notify).size(), 1u);
     EXPECT_EQ(dialogs->callsOf(Kind::Notify)[0].notifyKind, nkWrite);
-    EXPECT_EQ(storedInt(QStringLiteral("select FSETTLEMENT from TDOCUMTITLES where FID = :ID"), id), 0);
+    EXPECT_EQ(storedOf(QStringLiteral("select FSETTLEMENT from TDOCUMTITLES where FID = :ID"), id), 0);
     EXPECT_EQ(window->DocumParam().SettlementType, 0);
     EXPECT_EQ(window->cboSettlement->currentData().toInt(), 0);
     EXPECT_EQ(window->windowTitle(), caption);
@@ -132,7 +116,7 @@ TEST_F(WindowUse, ARefusedSettlementSaveLeavesTheWindowShowingWhatTheDatabaseHol
     sysdba(QStringLiteral("update TDOCUMTITLES set FSTATE = 0 where FID = :ID"), {{QStringLiteral("ID"), id}});
     window->cboSettlement->setCurrentIndex(window->cboSettlement->findData(2));
     window->cboSettlementChange();
-    EXPECT_EQ(storedInt(QStringLiteral("select FSETTLEMENT from TDOCUMTITLES where FID = :ID"), id), 2);
+    EXPECT_EQ(storedOf(QStringLiteral("select FSETTLEMENT from TDOCUMTITLES where FID = :ID"), id), 2);
     EXPECT_EQ(window->DocumParam().SettlementType, 2);
     EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" - Безналичный расчет")));
     EXPECT_EQ(window->cboPrint->count(), 2);
@@ -185,7 +169,7 @@ TEST_F(WindowUse, ADropOnAnotherWindowsDocumentAddsTheDraggedItem)
 {
     addAyran();
     // The catalogue lists the group whole: Айран, then Молоко.
-    auto catalogue = another(dtCatalog, dsNone, -1, -1);
+    auto catalogue = newWindow(dtCatalog, dsNone, -1, -1);
     catalogue->TreeView->setCurrentItem(node(*catalogue, QStringLiteral("Молочные")));
     ASSERT_EQ(catalogue->cdsGoods->rowCount(), 2);
     ASSERT_EQ(goodsName(*catalogue, 1), QStringLiteral("Молоко"));
@@ -225,7 +209,7 @@ TEST_F(WindowUse, ADropOnAnotherWindowsTreeMovesTheDraggedItem)
         bun = calls.addGoods(card);
     });
     addAyran();
-    auto from = another(dtCatalog, dsNone, -1, -1);
+    auto from = newWindow(dtCatalog, dsNone, -1, -1);
     from->TreeView->setCurrentItem(node(*from, QStringLiteral("Молочные")));
     ASSERT_EQ(goodsName(*from, 1), QStringLiteral("Молоко"));
     open(dtCatalog, dsNone, -1, -1);
@@ -237,9 +221,9 @@ TEST_F(WindowUse, ADropOnAnotherWindowsTreeMovesTheDraggedItem)
     const QPoint at = window->TreeView->visualItemRect(window->rootNode()).center();
     drop(*from, 1, window->TreeView->viewport(), at);
     const QString groupOf = QStringLiteral("select FGROUPID from TGOODS where FID = :ID");
-    EXPECT_EQ(storedInt(groupOf, goods), 0);
-    EXPECT_EQ(storedInt(groupOf, bun), bread);
-    EXPECT_EQ(storedInt(groupOf, loaf), bread);
+    EXPECT_EQ(storedOf(groupOf, goods), 0);
+    EXPECT_EQ(storedOf(groupOf, bun), bread);
+    EXPECT_EQ(storedOf(groupOf, loaf), bread);
     EXPECT_EQ(frame.message(), QStringLiteral("Позиция \"Молоко\" перенесена в \"Номенклатура\""));
     EXPECT_EQ(window->cdsGoods->rowCount(), 2) << "the window dropped on lists another group";
     ASSERT_EQ(from->cdsGoods->rowCount(), 1) << "the item has left the group it was dragged from";
@@ -265,7 +249,7 @@ TEST_F(WindowUse, ADeletedDocumentAndAWindowWithoutOneRefuseGoodsAtOnce)
     Q_EMIT window->grdGoods->activated(0);
     EXPECT_EQ(editors.opened, 0);
     EXPECT_EQ(frame.message(), QStringLiteral("Документ удалён: добавить в него товар нельзя!"));
-    EXPECT_EQ(storedInt(QStringLiteral("select count(*) from TDOCUMCONTENT where FDOCID = :ID"), deleted), 0);
+    EXPECT_EQ(storedOf(QStringLiteral("select count(*) from TDOCUMCONTENT where FDOCID = :ID"), deleted), 0);
     EXPECT_TRUE(isUnexecutedDocument(window->childIdentity())) << "a deleted document is still one";
 
     // The database refused to create the document: no document, nothing to add to, nothing to ask about.
@@ -305,8 +289,8 @@ TEST_F(WindowUse, InAnExecutedDocumentTheCataloguesKeysDoNothing)
     QTest::qWait(30);
     EXPECT_EQ(cards.opened, 0);
     EXPECT_TRUE(dialogs->calls().empty()) << messageTexts().toStdString();
-    EXPECT_EQ(storedInt(QStringLiteral("select FSTATE from TGOODS where FID = :ID"), goods), 0);
-    EXPECT_EQ(storedInt(QStringLiteral("select count(*) from TGOODS where FID <> :ID"), goods), 0);
+    EXPECT_EQ(storedOf(QStringLiteral("select FSTATE from TGOODS where FID = :ID"), goods), 0);
+    EXPECT_EQ(storedOf(QStringLiteral("select count(*) from TGOODS where FID <> :ID"), goods), 0);
 }
 
 TEST_F(WindowUse, AfterAFindWithoutRowsAGroupsItemsAreTakenAgain)
