@@ -24,8 +24,10 @@ bool childReusable(const ChildRequest &request, const ChildIdentity &open)
         case dtNone:
             return false;
         default:
-            // Only a new, unsaved document of the same type is re-used.
-            return open.documType == request.documParam.DocumType && open.documState == dsNew;
+            // At most one new document of each type is open: one the window
+            // made for the command and nobody has put a position into yet.
+            return request.documParam.DocumState == dsNew && open.documType == request.documParam.DocumType &&
+                   (open.documState == dsNew || (open.documState == dsSaved && open.unusedNew));
         }
     }
     return false;
@@ -33,8 +35,9 @@ bool childReusable(const ChildRequest &request, const ChildIdentity &open)
 
 bool isUnexecutedDocument(const ChildIdentity &open)
 {
+    // A window whose document could not be created holds none (dsNone).
     return open.kind == ChildKind::Document && open.documType >= dtSupply && open.documType <= dtSample &&
-           open.documState != dsApproved;
+           open.documState != dsApproved && open.documState != dsNone;
 }
 
 struct ChildRegistry::Entries {

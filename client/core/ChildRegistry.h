@@ -69,6 +69,9 @@ struct ChildIdentity {
     TDocumType documType = dtNone;
     TDocumState documState = dsNone;
     std::int64_t documID = 0; // the document shown; 0 for none (the journal finds an open one by it)
+    // The window made this document for a new-document command, and it has no
+    // positions yet: it still stands for "a new document of this type".
+    bool unusedNew = false;
     TUnitsType unitsType = utUnits;
     TPersonType personType = ptSuppliers;
 };

@@ -294,6 +294,39 @@ bool gateWriteAutoCommit(const std::function<void()> &work, NotifyKind failure)
     }
 }
 
+bool gateWriteQuiet(const std::function<void()> &work)
+{
+    ClientSession *session = currentSession();
+    // Nothing to ask, nobody to tell: without a connection, or with another
+    // write under way, it simply does not happen.
+    if (!session || !session->database().connected() || session->trWriting().active())
+        return false;
+    ClientSession &s = *session;
+    db::Transaction &tr = s.trWriting();
+    try {
+        tr.start();
+    } catch (const db::DbError &) {
+        return false;
+    }
+    countStart(s, tkWriting);
+    try {
+        work();
+        tr.commit();
+        showPicture(s, s.trReading().active() ? 1 : 0);
+        return true;
+    } catch (const db::DbError &) {
+        try {
+            if (tr.active())
+                tr.rollback();
+        } catch (const db::DbError &) {
+            // A failed rollback still ends it.
+        }
+        countError(s);
+        showPicture(s, s.trReading().active() ? 1 : 0);
+        return false;
+    }
+}
+
 // ---- Status bar message ---------------------------------------------------------
 
 QColor windowsColor(std::uint32_t color)

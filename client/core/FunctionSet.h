@@ -49,6 +49,10 @@ bool gateWriteRetrying(const std::function<void()> &work, NotifyKind failure,
 // an error the server has undone the statement; the transaction is rolled back
 // and the notification of the given kind shown. True when committed.
 bool gateWriteAutoCommit(const std::function<void()> &work, NotifyKind failure = nkWrite);
+// A write that may as well not happen (tidying up as a window closes): it asks
+// nothing and shows nothing. Skipped without a connection or while another
+// write is under way; on an error rolled back and counted. True when committed.
+bool gateWriteQuiet(const std::function<void()> &work);
 
 // Process-wide counters, shown in the database panel's hint; never reset.
 struct TransCounters {

@@ -768,6 +768,10 @@ bool TfrmMain::FormCloseQuery()
 
 void TfrmMain::FormClose()
 {
+    // The child windows end as when the user closes them: their own closing
+    // steps run (settings they keep, a new document nobody used) before the
+    // settings are saved and the connection goes.
+    mdi_->closeAllSubWindows();
     AppParam.MainBarExpanded = tbAllItem->expanded();
     try {
         SaveAppParam();

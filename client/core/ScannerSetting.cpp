@@ -14,6 +14,12 @@
 
 namespace velmar::client {
 
+namespace {
+
+constexpr int kListenWaitMs = 3000;
+
+} // namespace
+
 TfrmBarCodeSetting::TfrmBarCodeSetting(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmBarCodeSetting"));
@@ -100,7 +106,16 @@ void acBarCodeExecute(QWidget *mainWindow)
         ShowStatus(QStringLiteral("Изменения вступят в силу после перезапуска программы!"), 32768);
     } else {
         StartBarCodeReader(mainWindow);
-        ShowStatus(QStringLiteral("Поток успешно запущен!"), 0);
+        // Opening and setting the port take moments; a port that refuses must
+        // not be reported as listening.
+        TBarCodeThread *reader = BarCodeReader();
+        if (reader && reader->waitListening(kListenWaitMs)) {
+            ShowStatus(QStringLiteral("Поток успешно запущен!"), 0);
+        } else {
+            const QString why = reader ? reader->lastError() : QString();
+            StopBarCodeReader(); // nothing runs: the next OK starts the reader again
+            ShowStatus(QStringLiteral("Сканер ШК не доступен! ") + why, 255);
+        }
     }
 }
 

@@ -224,6 +224,10 @@ void TfrmSettings::fillPersons()
     for (const auto &[box, group, current] : lists) {
         box->addItem(QStringLiteral("   < нет >"), 0);
         box->setCurrentIndex(0);
+        connect(box, &QComboBox::activated, this, [this, b = box] {
+            if (!personChoices_.contains(b))
+                personChoices_.append(b);
+        });
     }
     // A failed read leaves what was received (the gate shows kind 2).
     gateRead([&] {
@@ -242,6 +246,7 @@ void TfrmSettings::fillPersons()
                     box->setCurrentIndex(box->count() - 1);
             }
             q.close();
+            personChoices_.append(box);
         }
     });
 }
@@ -280,9 +285,12 @@ void TfrmSettings::btnOKClick()
         if (box->currentIndex() >= 0)
             value = box->currentData().toInt();
     };
-    chosen(cboSupplier, AppParam.DefSupplier);
-    chosen(cboBuyer, AppParam.DefBuyer);
-    chosen(cboMyOrg, AppParam.DefMyOrg);
+    // "< нет >" in a counterparty list the database failed to fill says only
+    // that the default was not read.
+    for (auto [box, value] : {std::pair{cboSupplier, &AppParam.DefSupplier}, std::pair{cboBuyer, &AppParam.DefBuyer},
+                              std::pair{cboMyOrg, &AppParam.DefMyOrg}})
+        if (personChoices_.contains(box))
+            chosen(box, *value);
     chosen(cboUnits, AppParam.DefUnits);
     chosen(cboWarranty, AppParam.DefWarranty);
     AppParam.CurrencyIndex = std::int8_t(cboCurrency->currentIndex());

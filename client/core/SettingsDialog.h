@@ -57,6 +57,9 @@ private:
 
     ClientSession &session_;
     std::function<void(int)> applyScheme_;
+    // Counterparty lists whose entry stands for a choice: read whole, or chosen
+    // by the user. Another one keeps the stored default on OK.
+    QList<const QComboBox *> personChoices_;
 };
 
 // Registers the settings dialog as the main window's acSettings command.

@@ -533,12 +533,14 @@ void TfrmGoods::btnDiscountOKClick()
 
 // ---- keys and drops -------------------------------------------------------------------
 
-void TfrmGoods::dropOnDocument(int goodsRow)
+void TfrmGoods::dropOnDocument(int goodsId)
 {
-    if (goodsRow < 0 || goodsRow >= cdsGoods->rowCount())
-        return;
-    grdGoods->setCurrentRow(goodsRow);
-    (FDocumParam.DocumType == dtPrintLabel ? acAddToList : acAddToDocum)->trigger();
+    // The dragged item itself: its row in this list, or else found by its code
+    // as this window lists goods (a sale finds only what is in stock).
+    if (selectGoods(goodsId))
+        addFoundItem();
+    else
+        LoadGoods(fcCode, QString::number(goodsId));
 }
 
 bool TfrmGoods::contentEvent(QObject *watched, QEvent *event)
@@ -548,18 +550,19 @@ bool TfrmGoods::contentEvent(QObject *watched, QEvent *event)
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto *e = static_cast<QDropEvent *>(event);
-            if (!e->mimeData()->hasFormat(goodsRowMime()))
+            if (!e->mimeData()->hasFormat(goodsItemMime()))
                 return false;
             e->acceptProposedAction();
             return true;
         }
         case QEvent::Drop: {
             auto *e = static_cast<QDropEvent *>(event);
-            if (!e->mimeData()->hasFormat(goodsRowMime()))
+            const auto item = draggedItem(e->mimeData());
+            if (!item)
                 return false;
             e->setDropAction(Qt::CopyAction);
             e->accept();
-            dropOnDocument(e->mimeData()->data(goodsRowMime()).toInt());
+            dropOnDocument(item->id);
             return true;
         }
         default:

@@ -28,6 +28,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -51,7 +53,7 @@ namespace {
 constexpr int kGoodsFirstRows = 200;
 constexpr int kGoodsStepRows = 1000;
 
-const QString kGoodsRowMime = TfrmGoods::goodsRowMime();
+const QString kGoodsItemMime = TfrmGoods::goodsItemMime();
 const QString kGroupMime = QStringLiteral("application/x-velmar-group");
 constexpr int kIdRole = Qt::UserRole;
 constexpr int kImageRole = Qt::UserRole + 1;
@@ -126,7 +128,7 @@ protected:
     }
     void dragEnterEvent(QDragEnterEvent *e) override
     {
-        if (e->mimeData()->hasFormat(kGoodsRowMime) || e->mimeData()->hasFormat(kGroupMime))
+        if (e->mimeData()->hasFormat(kGoodsItemMime) || e->mimeData()->hasFormat(kGroupMime))
             e->acceptProposedAction();
         else
             e->ignore();
@@ -136,7 +138,7 @@ protected:
         QTreeWidgetItem *target = itemAt(e->position().toPoint());
         if (target && target->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator)
             target->setExpanded(true);
-        const bool ok = target && (e->mimeData()->hasFormat(kGoodsRowMime) ||
+        const bool ok = target && (e->mimeData()->hasFormat(kGoodsItemMime) ||
                                    (e->mimeData()->hasFormat(kGroupMime) && owner_->canDropGroupOn(dragged_, target)));
         ok ? e->acceptProposedAction() : e->ignore();
     }
@@ -147,8 +149,8 @@ protected:
         e->accept();
         if (!target)
             return;
-        if (e->mimeData()->hasFormat(kGoodsRowMime))
-            owner_->dropGoods(e->mimeData()->data(kGoodsRowMime).toInt(), target);
+        if (const auto item = TfrmGoods::draggedItem(e->mimeData()))
+            owner_->dropGoods(*item, target);
         else if (dragged_)
             owner_->dropGroup(dragged_, target);
     }
@@ -240,10 +242,18 @@ TfrmGoods::TfrmGoods(ClientSession &session, QWidget *parent) : QWidget(parent),
     root->setExpanded(true);
     acEditGroup->setEnabled(false);
     acDelGroup->setEnabled(false);
+    openWindows().append(this);
+}
+
+QList<TfrmGoods *> &TfrmGoods::openWindows()
+{
+    static QList<TfrmGoods *> windows;
+    return windows;
 }
 
 TfrmGoods::~TfrmGoods()
 {
+    openWindows().removeOne(this);
     cdsGoods->stopLoading(); // its query goes before the list does
 }
 
@@ -663,6 +673,7 @@ ChildIdentity TfrmGoods::childIdentity() const
     id.documType = FDocumParam.DocumType;
     id.documState = FDocumParam.DocumState;
     id.documID = FDocumParam.DocumID;
+    id.unusedNew = createdHere_ && FDocumParam.DocumState == dsSaved && cdsDocum->rowCount() == 0;
     return id;
 }
 
@@ -729,8 +740,8 @@ bool TfrmGoods::canDropGroupOn(const QTreeWidgetItem *moved, const QTreeWidgetIt
 
 int TfrmGoods::EditGroup(int act, int id, int parent, const QString &name)
 {
-    int result = -1;
-    gateWrite([&] {
+    int newId = 0;
+    const bool committed = gateWrite([&] {
         db::Statement &st = session_.sqlWriting();
         st.setSql(store::callText(store::Call::EditGroup));
         st.setParam(QStringLiteral("VIN_ACT"), act);
@@ -738,16 +749,20 @@ int TfrmGoods::EditGroup(int act, int id, int parent, const QString &name)
         st.setParam(QStringLiteral("VIN_IDPARENT"), parent);
         st.setParam(QStringLiteral("VIN_GROUPNAME"), name);
         st.execute();
-        result = act == 0 ? st.value(QStringLiteral("VID")).toInt() : 0;
+        if (act == 0)
+            newId = st.value(QStringLiteral("VID")).toInt();
         st.close();
     });
-    return result;
+    // Success is what was committed, not what the statement returned before the commit.
+    if (!committed)
+        return -1;
+    return act == 0 ? newId : 0;
 }
 
 void TfrmGoods::acNewGroupExecute()
 {
     QTreeWidgetItem *node = TreeView->currentItem() ? TreeView->currentItem() : rootNode();
-    if (ActionBlocked(acNewGroup) || !node)
+    if (catalogueBlocked(acNewGroup) || !node)
         return;
     const std::optional<QString> name =
         widgets::dialogs().inputBox(s("Создать новый каталог"), s("Наименование:"), QString());
@@ -770,7 +785,7 @@ void TfrmGoods::acNewGroupExecute()
 void TfrmGoods::acEditGroupExecute()
 {
     QTreeWidgetItem *node = TreeView->currentItem();
-    if (ActionBlocked(acEditGroup) || !node || node == rootNode())
+    if (catalogueBlocked(acEditGroup) || !node || node == rootNode())
         return;
     const std::optional<QString> name =
         widgets::dialogs().inputBox(s("Переименовать каталог"), s("Наименование:"), node->text(0));
@@ -783,7 +798,7 @@ void TfrmGoods::acEditGroupExecute()
 void TfrmGoods::acDelGroupExecute()
 {
     QTreeWidgetItem *node = TreeView->currentItem();
-    if (ActionBlocked(acDelGroup) || !node || node == rootNode())
+    if (catalogueBlocked(acDelGroup) || !node || node == rootNode())
         return;
     const QString name = node->text(0);
     const bool deleted = groupDeleted(node);
@@ -839,7 +854,7 @@ void TfrmGoods::setFindImage(int image)
 
 void TfrmGoods::runFind()
 {
-    if (ActionBlocked(acFindItem))
+    if (catalogueBlocked(acFindItem))
         return;
     const QString text = edFindItem->text();
     if (text.isEmpty())
@@ -893,8 +908,17 @@ bool TfrmGoods::selectGoods(int id)
     return row >= 0;
 }
 
+bool TfrmGoods::catalogueBlocked(const QAction *action) const
+{
+    // Their shortcuts belong to the window: with the catalogue hidden (an
+    // executed document, view mode) they must not act on what is not shown.
+    return hidden_ || ActionBlocked(action);
+}
+
 void TfrmGoods::acGoodsRefreshExecute()
 {
+    if (catalogueBlocked(acGoodsRefresh))
+        return;
     const int row = currentGoodsRow();
     const int id = row >= 0 ? cdsGoods->value(row, QStringLiteral("VID")).toInt() : -1;
     TreeViewChange(TreeView->currentItem());
@@ -909,8 +933,11 @@ int TfrmGoods::LoadGoods(int code, const QString &text)
     const int rows = cdsGoods->rowCount();
     if (rows > 0)
         grdGoods->setCurrentRow(0);
-    if (code >= 0)
+    if (code >= 0) {
+        // A find without rows disabled them: a group's items are taken again.
+        SetItemActionsDisabled(false);
         return rows;
+    }
     if (rows == 0) {
         SetItemActionsDisabled(true);
         ShowStatus(s("Товар не найден: \"") + text + s("\""), 0);
@@ -928,8 +955,29 @@ int TfrmGoods::LoadGoods(int code, const QString &text)
     return rows;
 }
 
+QString TfrmGoods::goodsRefusal() const
+{
+    if (FDocumParam.DocumType < dtSupply || FDocumParam.DocumType > dtSample)
+        return {};
+    switch (FDocumParam.DocumState) {
+    case dsDeleted:
+        return s("Документ удалён: добавить в него товар нельзя!");
+    case dsNone:
+    case dsNew:
+        return s("Документ не создан: добавить в него товар нельзя!");
+    case dsSaved:
+    case dsApproved: // executed: a scan only finds the item
+        break;
+    }
+    return {};
+}
+
 bool TfrmGoods::addFoundItem()
 {
+    if (const QString why = goodsRefusal(); !why.isEmpty()) {
+        ShowStatus(why, 255);
+        return false;
+    }
     QAction *a = FDocumParam.DocumType == dtPrintLabel ? acAddToList : acAddToDocum;
     if (ActionBlocked(a))
         return false;
@@ -939,6 +987,12 @@ bool TfrmGoods::addFoundItem()
 
 void TfrmGoods::GetBarCode(const QString &barCode)
 {
+    // Refused before the find: the database would refuse the position anyway.
+    if (const QString why = goodsRefusal(); !why.isEmpty()) {
+        ShowStatus(why, 255);
+        QApplication::beep();
+        return;
+    }
     scannedLabel_ = parseScaleLabel(scaleLabels(), barCode);
     scanning_ = true;
     if (scannedLabel_)
@@ -950,19 +1004,39 @@ void TfrmGoods::GetBarCode(const QString &barCode)
 
 void TfrmGoods::SetItemActionsDisabled(bool flag)
 {
-    for (QAction *a : {acCopyItem, acEditItem, acDelItem, acCopyText, acAddToDocum, acAddToList})
+    for (QAction *a : {acCopyItem, acEditItem, acDelItem, acCopyText, acAddToList})
         a->setEnabled(!flag);
+    acAddToDocum->setEnabled(!flag && goodsRefusal().isEmpty());
 }
+
+namespace {
+
+// What the card wrote, as the list shows it read back: positions and labels
+// made from the row copy its texts.
+widgets::TListModel::Row cardValues(const TGoodsParam &p)
+{
+    // The procedure keeps a blank barcode or article as none.
+    const auto code = [](const QString &text) {
+        const QString trimmed = text.trimmed();
+        return trimmed.isEmpty() ? db::Value() : db::Value(trimmed);
+    };
+    return {{QStringLiteral("VGOODSNAME"), p.Name},
+            {QStringLiteral("VBARCODE"), code(p.BarCode)},
+            {QStringLiteral("VARTICLE"), code(p.Article)},
+            {QStringLiteral("VCOMMENT"), p.Comment},
+            {QStringLiteral("VUNIT"), GetListName(UnitsList(), p.UnitsNo)},
+            {QStringLiteral("VWARRANTY"), GetListName(WarrantyList(), p.WarrantyNo)},
+            {QStringLiteral("VPRINT"), p.Printing ? 1 : 0}};
+}
+
+} // namespace
 
 void TfrmGoods::appendItem(int row, int id, int type, const TGoodsParam &p, bool insert)
 {
-    const widgets::TListModel::Row values{{QStringLiteral("VID"), id},
-                                          {QStringLiteral("VTYPE"), type},
-                                          {QStringLiteral("VSTATE"), 0},
-                                          {QStringLiteral("VGOODSNAME"), p.Name},
-                                          {QStringLiteral("VUNIT"), GetListName(UnitsList(), p.UnitsNo)},
-                                          {QStringLiteral("VWARRANTY"), GetListName(WarrantyList(), p.WarrantyNo)},
-                                          {QStringLiteral("VPRINT"), p.Printing ? 1 : 0}};
+    widgets::TListModel::Row values{
+        {QStringLiteral("VID"), id}, {QStringLiteral("VTYPE"), type}, {QStringLiteral("VSTATE"), 0}};
+    for (auto &value : cardValues(p))
+        values.push_back(std::move(value));
     if (!insert || row < 0)
         LoadRestOfGoods(); // a new row goes after the last
     const int at = insert && row >= 0 ? cdsGoods->insert(row, values) : cdsGoods->append(values);
@@ -973,8 +1047,8 @@ void TfrmGoods::appendItem(int row, int id, int type, const TGoodsParam &p, bool
 
 int TfrmGoods::EditGoods(int act, int id, int parent, int type, int state, const TGoodsParam &param)
 {
-    int result = -1;
-    gateWrite([&] {
+    int newId = 0;
+    const bool committed = gateWrite([&] {
         db::Statement &st = session_.sqlWriting();
         st.setSql(store::callText(store::Call::EditGoods));
         const bool card = act == 0 || act == 1;
@@ -991,15 +1065,18 @@ int TfrmGoods::EditGoods(int act, int id, int parent, int type, int state, const
         st.setParam(QStringLiteral("VIN_ARTICLE"), card ? param.Article : QString());
         st.setParam(QStringLiteral("VIN_COMMENT"), card ? param.Comment : QString());
         st.execute();
-        result = id < 0 ? st.value(QStringLiteral("VID")).toInt() : 0;
+        if (id < 0)
+            newId = st.value(QStringLiteral("VID")).toInt();
         st.close();
     });
-    return result;
+    if (!committed)
+        return -1;
+    return id < 0 ? newId : 0;
 }
 
 void TfrmGoods::newItem(int type)
 {
-    if (ActionBlocked(type == store::kService ? acNewService : acNewItem))
+    if (catalogueBlocked(type == store::kService ? acNewService : acNewItem))
         return;
     TGoodsParam p;
     p.UnitsNo = AppParam.DefUnits;
@@ -1017,7 +1094,7 @@ void TfrmGoods::newItem(int type)
 void TfrmGoods::acCopyItemExecute()
 {
     const int row = currentGoodsRow();
-    if (ActionBlocked(acCopyItem) || row < 0)
+    if (catalogueBlocked(acCopyItem) || row < 0)
         return;
     const int type = cdsGoods->value(row, QStringLiteral("VTYPE")).toInt();
     if (type == store::kPackItem) {
@@ -1048,7 +1125,7 @@ void TfrmGoods::acCopyItemExecute()
 void TfrmGoods::acEditItemExecute()
 {
     const int row = currentGoodsRow();
-    if (ActionBlocked(acEditItem) || row < 0)
+    if (catalogueBlocked(acEditItem) || row < 0)
         return;
     const int id = cdsGoods->value(row, QStringLiteral("VID")).toInt();
     TGoodsParam p;
@@ -1074,10 +1151,8 @@ void TfrmGoods::acEditItemExecute()
         return;
     if (EditGoods(1, id, 0, -1, p.State, p) < 0)
         return;
-    cdsGoods->setValue(row, QStringLiteral("VGOODSNAME"), p.Name);
-    cdsGoods->setValue(row, QStringLiteral("VUNIT"), GetListName(UnitsList(), p.UnitsNo));
-    cdsGoods->setValue(row, QStringLiteral("VWARRANTY"), GetListName(WarrantyList(), p.WarrantyNo));
-    cdsGoods->setValue(row, QStringLiteral("VPRINT"), p.Printing ? 1 : 0);
+    for (const auto &[field, value] : cardValues(p))
+        cdsGoods->setValue(row, field, value);
     ShowStatus(s("Позиция ") + quoted(p.Name) + s(" успешно изменена!"), 0);
 }
 
@@ -1101,7 +1176,7 @@ bool TfrmGoods::DelPack(int act, qint64 packId)
 void TfrmGoods::acDelItemExecute()
 {
     const int row = currentGoodsRow();
-    if (ActionBlocked(acDelItem) || row < 0)
+    if (catalogueBlocked(acDelItem) || row < 0)
         return;
     const int id = cdsGoods->value(row, QStringLiteral("VID")).toInt();
     const int type = cdsGoods->value(row, QStringLiteral("VTYPE")).toInt();
@@ -1140,27 +1215,61 @@ void TfrmGoods::acDelItemExecute()
 void TfrmGoods::acCopyTextExecute()
 {
     const int row = currentGoodsRow();
-    if (ActionBlocked(acCopyText) || row < 0)
+    if (catalogueBlocked(acCopyText) || row < 0)
         return;
     QApplication::clipboard()->setText(cdsGoods->value(row, QStringLiteral("VGOODSNAME")).toString());
 }
 
-bool TfrmGoods::dropGoods(int row, QTreeWidgetItem *target)
+bool TfrmGoods::dropGoods(const DraggedItem &item, QTreeWidgetItem *target)
 {
-    if (!target || row < 0 || row >= cdsGoods->rowCount())
+    if (!target || item.id <= 0)
         return false;
     TGoodsParam p;
-    p.Name = cdsGoods->value(row, QStringLiteral("VGOODSNAME")).toString();
-    if (EditGoods(3, cdsGoods->value(row, QStringLiteral("VID")).toInt(), groupId(target), -2, 0, p) < 0)
+    p.Name = item.name;
+    if (EditGoods(3, item.id, groupId(target), -2, 0, p) < 0)
         return false;
-    cdsGoods->remove(row);
+    // The window it was dragged from, and any other listing its old group, lists it no more.
+    for (TfrmGoods *w : openWindows())
+        w->goodsMoved(item.id, groupId(target));
     ShowStatus(s("Позиция ") + quoted(p.Name) + s(" перенесена в ") + quoted(target->text(0)), 0);
     return true;
 }
 
-QString TfrmGoods::goodsRowMime()
+void TfrmGoods::goodsMoved(int id, int group)
 {
-    return QStringLiteral("application/x-velmar-goods-row");
+    // A find's results still hold it; so does the group it came to.
+    if (goodsCode_ < 0 || goodsCode_ == group)
+        return;
+    const int row = cdsGoods->find(QStringLiteral("VID"), id);
+    if (row >= 0)
+        cdsGoods->remove(row);
+}
+
+QString TfrmGoods::goodsItemMime()
+{
+    return QStringLiteral("application/x-velmar-goods-item");
+}
+
+QMimeData *TfrmGoods::goodsDragData(int row) const
+{
+    auto *mime = new QMimeData;
+    if (row < 0 || row >= cdsGoods->rowCount())
+        return mime;
+    const QJsonObject item{{QStringLiteral("id"), cdsGoods->value(row, QStringLiteral("VID")).toInt()},
+                           {QStringLiteral("name"), cdsGoods->value(row, QStringLiteral("VGOODSNAME")).toString()}};
+    mime->setData(kGoodsItemMime, QJsonDocument(item).toJson(QJsonDocument::Compact));
+    return mime;
+}
+
+std::optional<TfrmGoods::DraggedItem> TfrmGoods::draggedItem(const QMimeData *mime)
+{
+    if (!mime || !mime->hasFormat(kGoodsItemMime))
+        return std::nullopt;
+    const QJsonObject o = QJsonDocument::fromJson(mime->data(kGoodsItemMime)).object();
+    DraggedItem item{o.value(QStringLiteral("id")).toInt(), o.value(QStringLiteral("name")).toString()};
+    if (item.id <= 0)
+        return std::nullopt;
+    return item;
 }
 
 bool TfrmGoods::eventFilter(QObject *watched, QEvent *event)
@@ -1178,9 +1287,7 @@ bool TfrmGoods::eventFilter(QObject *watched, QEvent *event)
                 (e->position().toPoint() - dragStart_).manhattanLength() >= 10) {
                 dragStart_ = QPoint(-1, -1);
                 auto *drag = new QDrag(this);
-                auto *mime = new QMimeData;
-                mime->setData(kGoodsRowMime, QByteArray::number(row));
-                drag->setMimeData(mime);
+                drag->setMimeData(goodsDragData(row));
                 drag->exec(Qt::MoveAction);
                 return true;
             }
@@ -1263,7 +1370,7 @@ void TfrmGoods::fillPrintForms(const TDocumParam &value)
 bool TfrmGoods::CreateDocument(TDocumParam &value)
 {
     qint64 id = 0;
-    gateWrite([&] {
+    const bool committed = gateWrite([&] {
         db::Statement &st = session_.sqlWriting();
         st.setSql(store::callText(store::Call::NewDoc));
         st.setParam(QStringLiteral("VIN_TYPE"), DocumTypeCode(value.DocumType));
@@ -1272,7 +1379,7 @@ bool TfrmGoods::CreateDocument(TDocumParam &value)
         id = st.value(QStringLiteral("VNEWID")).toInt64();
         st.close();
     });
-    if (id <= 0)
+    if (!committed || id <= 0)
         return false;
     value.DocumID = id;
     value.DocumState = dsSaved;
@@ -1310,6 +1417,7 @@ void TfrmGoods::SetDocumParam(TDocumParam Value)
         break;
     case dsNew:
         if (CreateDocument(Value)) {
+            createdHere_ = true;
             SetDocumParam(Value);
             return;
         }
@@ -1443,19 +1551,42 @@ QString TfrmGoods::FillSettlement(TDocumState state, int settlementType)
 
 bool TfrmGoods::EditTitle(int act)
 {
-    return gateWrite([&] {
-        db::Statement &st = session_.sqlWriting();
-        st.setSql(store::callText(store::Call::EditTitle));
-        st.setParam(QStringLiteral("VIN_ACT"), act);
-        st.setParam(QStringLiteral("VIN_ID"), FDocumParam.DocumID);
-        st.setParam(QStringLiteral("VIN_DATE"), DateTimePicker->date());
-        st.setParam(QStringLiteral("VIN_PERSON"), selectedPersonId());
-        st.setParam(QStringLiteral("VIN_COMMENT"), edComment->text());
-        st.setParam(QStringLiteral("VIN_STATE"), 0);
-        st.setParam(QStringLiteral("VIN_SETTLEMENT"), int(FDocumParam.SettlementType));
-        st.execute();
-        st.close();
-    });
+    return EditTitle(act, FDocumParam.SettlementType);
+}
+
+bool TfrmGoods::EditTitle(int act, std::int8_t settlement)
+{
+    if (!gateWrite([&] { writeTitle(act, settlement); }))
+        return false;
+    headerSaved_ = true;
+    return true;
+}
+
+void TfrmGoods::writeTitle(int act, std::int8_t settlement)
+{
+    db::Statement &st = session_.sqlWriting();
+    st.setSql(store::callText(store::Call::EditTitle));
+    st.setParam(QStringLiteral("VIN_ACT"), act);
+    st.setParam(QStringLiteral("VIN_ID"), FDocumParam.DocumID);
+    st.setParam(QStringLiteral("VIN_DATE"), DateTimePicker->date());
+    st.setParam(QStringLiteral("VIN_PERSON"), selectedPersonId());
+    st.setParam(QStringLiteral("VIN_COMMENT"), edComment->text());
+    st.setParam(QStringLiteral("VIN_STATE"), 0);
+    st.setParam(QStringLiteral("VIN_SETTLEMENT"), int(settlement));
+    st.execute();
+    st.close();
+}
+
+void TfrmGoods::discardUnusedDocument()
+{
+    // A document made for a new-document command that nobody used would stay
+    // in the journal as an empty one. The database erases it only while it is
+    // untouched (no positions, payments, counterparty or comment).
+    if (!createdHere_ || headerSaved_ || FDocumParam.DocumState != dsSaved || cdsDocum->rowCount() > 0)
+        return;
+    createdHere_ = false;
+    if (gateWriteQuiet([&] { writeTitle(store::kTitleEraseUnused, FDocumParam.SettlementType); }))
+        FDocumParam.DocumState = dsNone;
 }
 
 void TfrmGoods::cboPersonChange()
@@ -1488,8 +1619,13 @@ void TfrmGoods::cboSettlementChange()
     TDocumParam value = FDocumParam;
     value.SettlementType =
         std::int8_t(cboSettlement->currentIndex() < 0 ? -1 : cboSettlement->currentData().toInt());
+    // Saved first: the window shows (and executes by) what the database holds.
+    if (!EditTitle(4, value.SettlementType)) {
+        const QSignalBlocker block(cboSettlement);
+        cboSettlement->setCurrentIndex(cboSettlement->findData(int(FDocumParam.SettlementType)));
+        return;
+    }
     SetDocumParam(value);
-    EditTitle(4);
 }
 
 void TfrmGoods::updatePersonMenu()
@@ -1619,6 +1755,7 @@ void TfrmGoods::showEvent(QShowEvent *event)
 
 void TfrmGoods::closeEvent(QCloseEvent *event)
 {
+    discardUnusedDocument();
     // Sizes of a window never laid out on screen are not the user's.
     if (shown_) {
         if (!hidden_)

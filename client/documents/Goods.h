@@ -6,6 +6,7 @@
 #include "client/documents/DocumRules.h"
 #include "client/documents/GoodsEditor.h"
 
+#include <QList>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@ class QFrame;
 class QGroupBox;
 class QLineEdit;
 class QMenu;
+class QMimeData;
 class QPushButton;
 class QSplitter;
 class QToolButton;
@@ -71,8 +73,15 @@ public:
     void SetItemActionsDisabled(bool flag);
     // The goods list's current row, -1 when none: what the add actions take.
     int currentGoodsRow() const;
-    // What a goods row dragged from the goods grid carries.
-    static QString goodsRowMime();
+    // A goods row dragged from the goods grid carries its item, whatever
+    // window it is dropped on (another window's rows are other items).
+    struct DraggedItem {
+        int id = 0;
+        QString name;
+    };
+    static QString goodsItemMime();
+    QMimeData *goodsDragData(int row) const;
+    static std::optional<DraggedItem> draggedItem(const QMimeData *mime);
     // The group id of a tree node (0 for the root).
     static int groupId(const QTreeWidgetItem *node);
     static bool groupDeleted(const QTreeWidgetItem *node);
@@ -82,7 +91,9 @@ public:
     int EditGoods(int act, int id, int parent, int type, int state, const TGoodsParam &param);
     // Drops; false when refused or failed.
     bool canDropGroupOn(const QTreeWidgetItem *moved, const QTreeWidgetItem *target) const;
-    bool dropGoods(int row, QTreeWidgetItem *target);
+    bool dropGoods(const DraggedItem &item, QTreeWidgetItem *target);
+    // The item has moved to the group: a list of another group no longer shows it.
+    void goodsMoved(int id, int group);
     bool dropGroup(QTreeWidgetItem *moved, QTreeWidgetItem *target);
     // The find box's mode: the picture index remembered in the settings.
     int findImage() const { return findImage_; }
@@ -95,6 +106,7 @@ public:
     QString FillSettlement(TDocumState state, int settlementType);
     // PDOCUMTITLES_EDITTITLE with the action code; false when it failed.
     bool EditTitle(int act);
+    bool EditTitle(int act, std::int8_t settlement); // the settlement sent instead of the stored one
     void cboPersonChange();
     void cboSettlementChange();
     void edCommentExit();
@@ -127,8 +139,8 @@ public:
     void acDelFromListExecute();
     void acShowPackExecute();
     void btnDiscountOKClick();
-    // Drops a goods row on the document grid.
-    void dropOnDocument(int goodsRow);
+    // Drops a dragged item on the document grid.
+    void dropOnDocument(int goodsId);
     bool commentChanged() const { return commentChanged_; }
 
     // ---- printing ----
@@ -219,6 +231,12 @@ private:
     void applyRights();
     void TreeViewChange(QTreeWidgetItem *node);
     void acGoodsRefreshExecute();
+    static QList<TfrmGoods *> &openWindows(); // every document window of the run
+    void writeTitle(int act, std::int8_t settlement); // in the writing transaction
+    // Erases the document this window made if it was never used (on closing).
+    void discardUnusedDocument();
+    // A catalogue command that must do nothing now.
+    bool catalogueBlocked(const QAction *action) const;
     // The list's query, opened on the first rows (the rest follow in steps).
     bool readGoods(int code, const QString &text);
     // The reading transaction ended under the list (another read failed): the
@@ -234,6 +252,8 @@ private:
     int selectedPersonId() const;
     void appendItem(int row, int id, int type, const TGoodsParam &p, bool insert);
     bool addFoundItem();
+    // Why this window takes no goods (a deleted document, none at all); empty when it takes them.
+    QString goodsRefusal() const;
     void buildContent();
     void setupLabelGrid();
     void addItem(int row, TGoodsType kind);
@@ -258,6 +278,8 @@ private:
     bool dateChanged_ = false;
     bool commentChanged_ = false;
     bool approvedLaidOut_ = false;
+    bool createdHere_ = false; // the document was made by this window (a new-document command)
+    bool headerSaved_ = false; // counterparty, comment or settlement saved
     bool hidden_ = false;
     bool shown_ = false;
     int rememberedDocumHeight_ = 0;

@@ -285,8 +285,8 @@ TPersonParam TfrmPerson::editorValues() const
 
 int TfrmPerson::EditPerson(int id, const TPersonParam &param, int newType)
 {
-    int result = -1;
-    gateWrite([&] {
+    int newId = 0;
+    const bool committed = gateWrite([&] {
         db::Statement &st = session_.sqlWriting();
         st.setSql(store::callText(store::Call::EditPerson));
         st.setParam(QStringLiteral("VIN_ID"), id);
@@ -295,10 +295,14 @@ int TfrmPerson::EditPerson(int id, const TPersonParam &param, int newType)
         for (const PersonField &f : personFields())
             st.setParam(QString::fromLatin1(f.input), param.*f.member);
         st.execute();
-        result = id < 0 ? st.value(QStringLiteral("VID")).toInt() : 0;
+        if (id < 0)
+            newId = st.value(QStringLiteral("VID")).toInt();
         st.close();
     });
-    return result;
+    // Success is what was committed, not what the statement returned before the commit.
+    if (!committed)
+        return -1;
+    return id < 0 ? newId : 0;
 }
 
 void TfrmPerson::acNewPersonExecute()
@@ -315,18 +319,21 @@ void TfrmPerson::acEditPersonExecute()
     if (row < 0)
         return;
     editorNew_ = false;
-    ShowPersonEditor(cdsPerson->value(row, QStringLiteral("VID")).toInt());
+    editorId_ = cdsPerson->value(row, QStringLiteral("VID")).toInt();
+    ShowPersonEditor(editorId_);
 }
 
 void TfrmPerson::btnOKClick()
 {
     const TPersonParam param = editorValues();
-    const int row = grdUnits->currentRow();
+    // The requisites belong to the counterparty the editor was opened on,
+    // whichever row has been selected since.
+    const int row = editorNew_ ? -1 : cdsPerson->find(QStringLiteral("VID"), editorId_);
     if (!editorNew_ && row < 0) {
         pnEditor->hide();
         return;
     }
-    const int id = editorNew_ ? -1 : cdsPerson->value(row, QStringLiteral("VID")).toInt();
+    const int id = editorNew_ ? -1 : editorId_;
     const int result = EditPerson(id, param, -1);
     if (result >= 0) {
         int target = row;

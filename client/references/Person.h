@@ -81,6 +81,7 @@ private:
     ClientSession &session_;
     TPersonType personType_ = ptSuppliers;
     bool editorNew_ = false;
+    int editorId_ = 0; // the counterparty the editor shows, in the existing-counterparty mode
 };
 
 // Registers the window for the main window's acSuppliers, acBuyers and acMyOrg.

@@ -124,8 +124,8 @@ void TfrmUnits::UpdateActions()
 
 int TfrmUnits::EditItem(int id, Operation operation, const QString &name)
 {
-    int result = -1;
-    gateWrite(
+    int newId = 0;
+    const bool committed = gateWrite(
         [&] {
             db::Statement &st = session_.sqlWriting();
             st.setSql(store::callText(unitsType_ == utWarranty ? store::Call::EditWarranty
@@ -135,11 +135,15 @@ int TfrmUnits::EditItem(int id, Operation operation, const QString &name)
             st.setParam(QStringLiteral("VIN_NAME"), operation == opDelete ? QStringLiteral("New") : name);
             st.setParam(QStringLiteral("VIN_ACTION"), action);
             st.execute();
-            result = operation == opCreate ? st.value(QStringLiteral("VOUT_ID")).toInt() : 0;
+            if (operation == opCreate)
+                newId = st.value(QStringLiteral("VOUT_ID")).toInt();
             st.close();
         },
         operation == opDelete ? nkDelete : nkWrite);
-    return result;
+    // Success is what was committed, not what the statement returned before the commit.
+    if (!committed)
+        return -1;
+    return operation == opCreate ? newId : 0;
 }
 
 void TfrmUnits::acNewItemExecute()

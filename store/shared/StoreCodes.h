@@ -17,6 +17,17 @@ enum DocTypeCode : int {
 // Document states; -1 is a document not yet created.
 enum DocStateCode : int { kStateNew = -1, kStateSaved = 0, kStateDeleted = 1, kStateExecuted = 2 };
 
+// What PDOCUMTITLES_EDITTITLE changes (VIN_ACT). Erasing takes only a document
+// nobody has used: saved, without positions, payments, counterparty or comment.
+enum TitleActionCode : int {
+    kTitlePerson = 0,
+    kTitleComment = 1,
+    kTitleDate = 2,
+    kTitleState = 3,
+    kTitleSettlement = 4,
+    kTitleEraseUnused = 5
+};
+
 // Settlement types of a document; -1 none.
 enum SettlementCode : int { kNoSettlement = -1, kCash = 0, kCard = 1, kNonCash = 2, kCredit = 3, kDebt = 4 };
 

@@ -53,7 +53,8 @@ END^
 
 -- Changes the header field named by VIN_ACT: 0 counterparty, 1 comment, 2 date
 -- (the administrator's alone: the journal's history, and no program sends it),
--- 3 state (1 delete, 0 restore; not for executed documents), 4 settlement type.
+-- 3 state (1 delete, 0 restore; not for executed documents), 4 settlement type,
+-- 5 erase a document nobody has used (the window that made it closes unused).
 CREATE OR ALTER PROCEDURE PDOCUMTITLES_EDITTITLE (
     VIN_ACT INTEGER,
     VIN_ID BIGINT,
@@ -85,6 +86,25 @@ BEGIN
         IF (VIN_STATE IS NULL OR VIN_STATE NOT IN (0, 1)) THEN
             EXCEPTION E_REFUSE '[[Недопустимое состояние документа: ' || COALESCE(CAST(VIN_STATE AS VARCHAR(20)), 'NULL') || ']]';
         UPDATE TDOCUMTITLES SET FSTATE = :VIN_STATE WHERE FID = :VIN_ID;
+        EXIT;
+    END
+
+    IF (VIN_ACT = 5) THEN
+    BEGIN
+        -- Only as PDOCUMTITLES_NEWDOC made it: saved, no counterparty, comment or
+        -- other settlement, nothing that refers to it. Its number is not reused.
+        EXECUTE PROCEDURE PSYS_LOCKDOC (:VIN_ID);
+        IF (EXISTS (SELECT 1 FROM TDOCUMTITLES
+                    WHERE FID = :VIN_ID
+                      AND (FSTATE <> 0 OR FPERSONID IS NOT NULL OR COALESCE(FCOMMENT, '') <> ''
+                           OR FSETTLEMENT IS DISTINCT FROM IIF(FTYPE IN (1, 2), 0, NULL)))
+            OR EXISTS (SELECT 1 FROM TDOCUMCONTENT WHERE FDOCID = :VIN_ID)
+            OR EXISTS (SELECT 1 FROM TPAYMENTS WHERE FDOCID = :VIN_ID)
+            OR EXISTS (SELECT 1 FROM TCONTRACT WHERE FDOCID = :VIN_ID)
+            OR EXISTS (SELECT 1 FROM TSTORE WHERE FDOCID = :VIN_ID)
+            OR EXISTS (SELECT 1 FROM TGOODS WHERE FPACKID = :VIN_ID)) THEN
+            EXCEPTION E_REFUSE '[[Документ №' || VIN_ID || ' уже использован: стереть его нельзя]]';
+        DELETE FROM TDOCUMTITLES WHERE FID = :VIN_ID;
         EXIT;
     END
 

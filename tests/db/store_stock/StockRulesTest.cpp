@@ -405,4 +405,81 @@ TEST_F(StockRules, RaceForTheLastUnitHasOneWinner)
     EXPECT_EQ(lotAmount(milkLot), "0.000");
 }
 
+// A document window erases the document it made when it is closed unused (header action 5):
+// only a saved document nobody has touched goes, anything used stays, with the reason.
+TEST_F(StockRules, OnlyAnUntouchedSavedDocumentIsErased)
+{
+    const QDate today = QDate::currentDate();
+    const auto fresh = [&] { return newDoc(s(), 1, seller.id); };
+    const auto erase = [&](qint64 doc) { editTitle(s(), 5, doc, today, 0, QString(), 0, 0); };
+    const auto exists = [&](qint64 doc) {
+        return admin->select({QStringLiteral("SELECT COUNT(*) AS N FROM TDOCUMTITLES WHERE FID = ") +
+                              QString::number(doc)})
+                   .at(0)
+                   .value("N")
+                   .toInt() == 1;
+    };
+    struct Case {
+        const char *name;
+        std::function<qint64()> make;
+    };
+    const Case used[] = {
+        {"a position",
+         [&] {
+             const qint64 d = fresh();
+             addPosition(s(), d, 1, milk, 1, M("50"), M("0"), M("75"), milkLot);
+             return d;
+         }},
+        {"a counterparty",
+         [&] {
+             const qint64 d = fresh();
+             editTitle(s(), 0, d, today, buyer, QString(), 0, 0);
+             return d;
+         }},
+        {"a comment",
+         [&] {
+             const qint64 d = fresh();
+             editTitle(s(), 1, d, today, 0, QStringLiteral("позвонит"), 0, 0);
+             return d;
+         }},
+        {"another settlement",
+         [&] {
+             const qint64 d = fresh();
+             editTitle(s(), 4, d, today, 0, QString(), 0, 1);
+             return d;
+         }},
+        {"deleted",
+         [&] {
+             const qint64 d = fresh();
+             editTitle(s(), 3, d, today, 0, QString(), 1, 0);
+             return d;
+         }},
+        {"executed and paid",
+         [&] {
+             const qint64 d = fresh();
+             addPosition(s(), d, 1, milk, 1, M("50"), M("0"), M("75"), milkLot);
+             execDoc(s(), d, buyer, seller.id); // settled in cash: paid as it is executed
+             return d;
+         }},
+    };
+    for (const Case &c : used) {
+        SCOPED_TRACE(c.name);
+        const qint64 doc = c.make();
+        const int state = docState(doc);
+        EXPECT_FALSE(reasonOf([&] { erase(doc); }).isEmpty());
+        EXPECT_TRUE(exists(doc));
+        EXPECT_EQ(docState(doc), state);
+    }
+
+    // Another seller's untouched document is not theirs to erase.
+    User other = addUser({}, desk);
+    const qint64 others = newDoc(*other.session, 1, other.id);
+    EXPECT_FALSE(reasonOf([&] { erase(others); }).isEmpty());
+    EXPECT_TRUE(exists(others));
+
+    const qint64 untouched = fresh();
+    erase(untouched);
+    EXPECT_FALSE(exists(untouched));
+}
+
 } // namespace

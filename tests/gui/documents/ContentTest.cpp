@@ -335,14 +335,13 @@ TEST_F(Content, AGoodsRowDroppedOnTheDocumentGridIsAdded)
 {
     open(dtSale, dsNew, buyer, 0);
     pickItem(goods);
-    QMimeData mime;
-    mime.setData(TfrmGoods::goodsRowMime(), QByteArray::number(window->grdGoods->currentRow()));
+    std::unique_ptr<QMimeData> mime(window->goodsDragData(window->grdGoods->currentRow()));
     QWidget *target = window->grdDocum->view()->viewport();
-    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
     EXPECT_TRUE(enter.isAccepted());
     okEditor();
-    QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
     EXPECT_EQ(window->cdsDocum->rowCount(), 1);
 }

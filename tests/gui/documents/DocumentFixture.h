@@ -63,7 +63,13 @@ protected:
 
     void open(client::TDocumType type, client::TDocumState state, int person, int settlement, qint64 id = 0)
     {
-        window = std::make_unique<client::TfrmGoods>(*session);
+        window = newWindow(type, state, person, settlement, id);
+    }
+    // A document window of its own, beside the fixture's.
+    std::unique_ptr<client::TfrmGoods> newWindow(client::TDocumType type, client::TDocumState state, int person,
+                                                 int settlement, qint64 id = 0)
+    {
+        auto w = std::make_unique<client::TfrmGoods>(*session);
         client::TDocumParam p;
         p.DocumType = type;
         p.DocumID = id;
@@ -71,7 +77,8 @@ protected:
         p.PersonID = person;
         p.DocumDate = QDate::currentDate();
         p.SettlementType = std::int8_t(settlement);
-        window->SetDocumParam(p);
+        w->SetDocumParam(p);
+        return w;
     }
     // A position of the window's document, written as the content does.
     void addPosition(double amount, db::Money purch, db::Money retail, qint64 storeId = -1)

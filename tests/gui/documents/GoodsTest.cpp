@@ -481,7 +481,7 @@ TEST_F(Catalogue, ItemsAreMadeInTheCardHiddenRestoredAndMovedByDrop)
     EXPECT_EQ(frame.message(), QStringLiteral("Позиция \"Кефир 1%\" успешно восстановлена!"));
 
     // Dropped on the root: gone from the group's list and moved in the database.
-    ASSERT_TRUE(window->dropGoods(1, window->rootNode()));
+    ASSERT_TRUE(window->dropGoods({kefir, name(1)}, window->rootNode()));
     EXPECT_EQ(rows(), 1);
     EXPECT_EQ(frame.message(), QStringLiteral("Позиция \"Кефир 1%\" перенесена в \"Номенклатура\""));
     EXPECT_EQ(storedGroup(kefir), 0);
@@ -694,9 +694,9 @@ TEST_F(Catalogue, AGoodsRowDroppedOnAGroupNodeMovesTheItem)
     window->TreeView->setCurrentItem(milk);
     ASSERT_EQ(rows(), 1);
 
-    // What the goods grid puts on a drag: the row number.
-    QMimeData mime;
-    mime.setData(QStringLiteral("application/x-velmar-goods-row"), QByteArray("0"));
+    // What the goods grid puts on a drag of its first row.
+    std::unique_ptr<QMimeData> dragged(window->goodsDragData(0));
+    QMimeData &mime = *dragged;
     const QPoint at = window->TreeView->visualItemRect(window->rootNode()).center();
     QDragEnterEvent enter(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(window->TreeView->viewport(), &enter);

@@ -95,6 +95,63 @@ TEST_F(Person, ACounterpartyWithRequisitesRoundTrips)
     EXPECT_EQ(stored.rows[0][2].toString(), QStringLiteral("6950123456"));
 }
 
+TEST_F(Person, OkSavesTheCounterpartyTheEditorLoadedWhicheverRowIsSelectedThen)
+{
+    fill([](storedb::StoreCalls &calls) {
+        calls.addPerson(storedb::kSuppliers, {QStringLiteral("Альфа"), {}, {}, QStringLiteral("11-11")});
+        calls.addPerson(storedb::kSuppliers, {QStringLiteral("Бета"), {}, {}, QStringLiteral("22-22")});
+    });
+    open(ptSuppliers);
+    ASSERT_EQ(rows(), 2);
+    window->grdUnits->setCurrentRow(0);
+    window->acEditPerson->trigger();
+    EXPECT_EQ(shown("Номер телефона:"), QStringLiteral("11-11"));
+    type("Номер телефона:", QStringLiteral("11-12"));
+    window->grdUnits->setCurrentRow(1); // the seller looks at another row before OK
+    window->btnOK->click();
+
+    EXPECT_EQ(frame.message(), QStringLiteral("Контрагент \"Альфа\" успешно изменён!"));
+    EXPECT_EQ(cell(0, "VPHONE").toString(), QStringLiteral("11-12"));
+    EXPECT_EQ(cell(1, "VSHORTNAME").toString(), QStringLiteral("Бета"));
+    EXPECT_EQ(cell(1, "VPHONE").toString(), QStringLiteral("22-22"));
+    const auto stored = sysdba(QStringLiteral("select FSHORTNAME, FPHONE from TPERSON order by FSHORTNAME"));
+    ASSERT_EQ(stored.rows.size(), 2u);
+    EXPECT_EQ(stored.rows[0][1].toString(), QStringLiteral("11-12"));
+    EXPECT_EQ(stored.rows[1][0].toString(), QStringLiteral("Бета"));
+    EXPECT_EQ(stored.rows[1][1].toString(), QStringLiteral("22-22"));
+}
+
+TEST_F(Person, ACommitTheServerRefusesIsNoSuccess)
+{
+    fill([](storedb::StoreCalls &calls) { calls.addPerson(storedb::kBuyers, {QStringLiteral("Иванов")}); });
+    refuseCommitsWhile(QStringLiteral("EXISTS (SELECT 1 FROM TPERSON WHERE FSHORTNAME = 'Отказ')"));
+    open(ptBuyers);
+    frame.status.clear();
+
+    // A new one.
+    window->acNewPerson->trigger();
+    type("Сокращённое наименование:", QStringLiteral("Отказ"));
+    dialogs->answerNotify(Button::Ok);
+    window->btnOK->click();
+    ASSERT_EQ(dialogs->callsOf(Kind::Notify).size(), 1u);
+    EXPECT_EQ(dialogs->callsOf(Kind::Notify)[0].notifyKind, nkWrite);
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(frame.message(), QString());
+
+    // A change.
+    window->grdUnits->setCurrentRow(0);
+    window->acEditPerson->trigger();
+    type("Сокращённое наименование:", QStringLiteral("Отказ"));
+    dialogs->answerNotify(Button::Ok);
+    window->btnOK->click();
+    EXPECT_EQ(dialogs->callsOf(Kind::Notify).size(), 2u);
+    EXPECT_EQ(cell(0, "VSHORTNAME").toString(), QStringLiteral("Иванов"));
+    EXPECT_EQ(frame.message(), QString());
+    const auto stored = sysdba(QStringLiteral("select FSHORTNAME from TPERSON"));
+    ASSERT_EQ(stored.rows.size(), 1u);
+    EXPECT_EQ(stored.rows[0][0].toString(), QStringLiteral("Иванов"));
+}
+
 TEST_F(Person, DeleteMarksAndRestoreAsksNothingWhateverShowDelPerson)
 {
     fill([](storedb::StoreCalls &calls) {

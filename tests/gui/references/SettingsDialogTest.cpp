@@ -135,4 +135,27 @@ TEST_F(SettingsDialog, ADeletedDefaultBuyerShowsNoneAndOkStoresZero)
     EXPECT_EQ(AppParam.DefBuyer, 0);
 }
 
+TEST_F(SettingsDialog, CounterpartiesThatCouldNotBeReadKeepTheirStoredDefaults)
+{
+    AppParam.DefSupplier = supplier;
+    AppParam.DefBuyer = buyer;
+    AppParam.DefMyOrg = myOrg;
+    AppParam.DefUnits = unit;
+    // The user may no longer read counterparties (from the next connection on).
+    sysdba(QStringLiteral("REVOKE EXECUTE ON PROCEDURE PPERSON_GETPERSON FROM RUSER"));
+    session->database().disconnect();
+    session->database().connect();
+    dialogs->answerNotify(widgets::Button::Ok);
+    auto d = open();
+    ASSERT_EQ(dialogs->callsOf(widgets::ScriptedDialogs::Kind::Notify).size(), 1u);
+    EXPECT_EQ(dialogs->callsOf(widgets::ScriptedDialogs::Kind::Notify)[0].notifyKind, nkRead);
+    EXPECT_EQ(d->cboBuyer->currentText(), QStringLiteral("   < нет >"));
+    EXPECT_EQ(d->cboUnits->currentText(), QStringLiteral("шт.")); // still filled
+    d->btnOK->click();
+    EXPECT_EQ(AppParam.DefSupplier, supplier);
+    EXPECT_EQ(AppParam.DefBuyer, buyer);
+    EXPECT_EQ(AppParam.DefMyOrg, myOrg);
+    EXPECT_EQ(AppParam.DefUnits, unit);
+}
+
 } // namespace

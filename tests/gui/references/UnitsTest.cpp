@@ -123,6 +123,39 @@ TEST_F(Units, WarrantyTermsUseTheirTableAndAnsweringNoKeepsTheRow)
     EXPECT_EQ(stored("TWARRANTY", "FWARRANTYNAME"), QStringList{QStringLiteral("12 месяцев")});
 }
 
+TEST_F(Units, ACommitTheServerRefusesIsNoSuccess)
+{
+    fill([](storedb::StoreCalls &calls) {
+        calls.addUnit(QStringLiteral("шт."));
+        calls.addWarranty(QStringLiteral("1 год"));
+    });
+    refuseCommitsWhile(QStringLiteral("(EXISTS (SELECT 1 FROM TUNITS WHERE FUNITNAME = 'отказ') OR "
+                                      "EXISTS (SELECT 1 FROM TWARRANTY WHERE FWARRANTYNAME = 'отказ'))"));
+    const struct {
+        TUnitsType type;
+        bool create;
+        const char *table, *column, *kept;
+    } cases[] = {{utUnits, true, "TUNITS", "FUNITNAME", "шт."},
+                 {utUnits, false, "TUNITS", "FUNITNAME", "шт."},
+                 {utWarranty, true, "TWARRANTY", "FWARRANTYNAME", "1 год"},
+                 {utWarranty, false, "TWARRANTY", "FWARRANTYNAME", "1 год"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.table) + (c.create ? " create" : " change"));
+        open(c.type);
+        frame.status.clear();
+        window->grdUnits->setCurrentRow(0);
+        dialogs->clear();
+        dialogs->answerInput(QStringLiteral("отказ")).answerNotify(Button::Ok);
+        (c.create ? window->acNewItem : window->acEditItem)->trigger();
+        ASSERT_EQ(dialogs->callsOf(Kind::Notify).size(), 1u);
+        EXPECT_EQ(dialogs->callsOf(Kind::Notify)[0].notifyKind, nkWrite);
+        EXPECT_EQ(frame.message(), QString());
+        ASSERT_EQ(rows(), 1);
+        EXPECT_EQ(name(0), QString::fromUtf8(c.kept));
+        EXPECT_EQ(stored(c.table, c.column), QStringList{QString::fromUtf8(c.kept)});
+    }
+}
+
 TEST_F(Units, AnEmptyListDisablesChangeAndDelete)
 {
     open(utUnits);

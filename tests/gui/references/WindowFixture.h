@@ -69,6 +69,21 @@ protected:
     // Fills the shop as SYSDBA through the calls the programs make, committed.
     template <typename Fill> void fill(Fill fn) { shop.fill(fn); }
 
+    // From now on the server refuses to commit a transaction of the test's user
+    // while `condition` (a search condition) holds in it: the statements have
+    // run, only the commit fails, as a server's last-moment refusal does. The
+    // session connects again, so call it before opening a window.
+    void refuseCommitsWhile(const QString &condition)
+    {
+        sysdba(QStringLiteral("CREATE TRIGGER TEST_REFUSE_COMMIT ON TRANSACTION COMMIT AS BEGIN "
+                              "IF (CURRENT_USER = '%1' AND %2) THEN "
+                              "EXCEPTION E_REFUSE '[[Фиксация отклонена сервером]]'; END")
+                   .arg(login, condition));
+        // A connection takes the database's triggers as it attaches.
+        session->database().disconnect();
+        session->database().connect();
+    }
+
     // The server account of the test's user; test programs that run at the same
     // time use different ones, as two changes of one account at once conflict.
     QString login = QStringLiteral("W_MANAGER");

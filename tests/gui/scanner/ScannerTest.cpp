@@ -260,7 +260,7 @@ TEST_F(Scanner, TheReaderEndsWhenTheLineGoes)
 
 TEST_F(Scanner, SettingsDialogStoresThePortAndStartsTheReader)
 {
-    setSerialPortListForTest([] { return QStringList{QStringLiteral("ttyS0"), QStringLiteral("ttyUSB0")}; });
+    setSerialPortListForTest([this] { return QStringList{QStringLiteral("ttyS0"), port}; });
     startMain(QStringLiteral("ttyS0"), false);
     ASSERT_EQ(BarCodeReader(), nullptr);
 
@@ -283,10 +283,40 @@ TEST_F(Scanner, SettingsDialogStoresThePortAndStartsTheReader)
     EXPECT_TRUE(seen);
     EXPECT_TRUE(AppParam.BCScannerUse);
     EXPECT_EQ(AppParam.BCScannerType, 0);
-    EXPECT_EQ(AppParam.BCScannerName, QStringLiteral("ttyUSB0"));
+    EXPECT_EQ(AppParam.BCScannerName, port);
     ASSERT_NE(BarCodeReader(), nullptr);
-    EXPECT_EQ(BarCodeReader()->portName(), QStringLiteral("ttyUSB0"));
+    EXPECT_EQ(BarCodeReader()->portName(), port);
+    EXPECT_TRUE(BarCodeReader()->waitListening(0));
     EXPECT_EQ(status().text, QStringLiteral("Поток успешно запущен!"));
+}
+
+TEST_F(Scanner, APortTheReaderCannotOpenIsReportedWithTheReasonAndCanBeChosenAgain)
+{
+    const QString missing = QStringLiteral("ttyVELMAR7");
+    setSerialPortListForTest([this, missing] { return QStringList{missing, port}; });
+    startMain(missing, false);
+    auto choose = [](int index) {
+        QTimer::singleShot(0, [index] {
+            auto *d = qobject_cast<TfrmBarCodeSetting *>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            d->chkUseScanner->setChecked(true);
+            d->cboScannerName->setCurrentIndex(index);
+            d->btnOK->click();
+        });
+    };
+    choose(0);
+    ChildRegistry::instance().runCommand(CommandKind::BarCode, *session, main.get());
+    EXPECT_TRUE(status().text.startsWith(QStringLiteral("Сканер ШК не доступен! "))) << status().text.toStdString();
+    EXPECT_TRUE(status().text.contains(missing)) << status().text.toStdString();
+    EXPECT_EQ(status().color, QColor(255, 0, 0));
+    EXPECT_TRUE(BarCodeReader() == nullptr || !BarCodeReader()->isRunning());
+
+    // Nothing runs, so another port is started at once instead of after a restart.
+    choose(1);
+    ChildRegistry::instance().runCommand(CommandKind::BarCode, *session, main.get());
+    EXPECT_EQ(status().text, QStringLiteral("Поток успешно запущен!"));
+    ASSERT_NE(BarCodeReader(), nullptr);
+    EXPECT_TRUE(BarCodeReader()->waitListening(0));
 }
 
 TEST_F(Scanner, SettingsDialogWhileTheReaderRunsOrWithoutPorts)

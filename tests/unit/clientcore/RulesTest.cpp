@@ -275,6 +275,18 @@ TEST(ChildRules, ReuseAndClosing)
     EXPECT_TRUE(childReusable(doc(dtCatalog), open(ChildKind::Document, dtCatalog, dsSaved)));
     EXPECT_TRUE(childReusable(doc(dtPrintLabel), open(ChildKind::Document, dtPrintLabel, dsNone)));
     EXPECT_FALSE(childReusable(doc(dtSale), open(ChildKind::Journal, dtSale, dsNew)));
+    // A saved document is re-used while it is the command's own and has no positions.
+    ChildIdentity unused = open(ChildKind::Document, dtSale, dsSaved);
+    unused.unusedNew = true;
+    EXPECT_TRUE(childReusable(doc(dtSale), unused));
+    EXPECT_FALSE(childReusable(doc(dtReturn), unused));
+    ChildRequest fromJournal = doc(dtSale);
+    fromJournal.documParam.DocumState = dsSaved;
+    EXPECT_FALSE(childReusable(fromJournal, unused));
+    for (TDocumState state : {dsNone, dsDeleted, dsApproved}) {
+        unused.documState = state;
+        EXPECT_FALSE(childReusable(doc(dtSale), unused)) << int(state);
+    }
 
     ChildRequest journal;
     journal.kind = ChildKind::Journal;
@@ -304,6 +316,7 @@ TEST(ChildRules, ReuseAndClosing)
     EXPECT_TRUE(isUnexecutedDocument(open(ChildKind::Document, dtSample, dsNew)));
     EXPECT_TRUE(isUnexecutedDocument(open(ChildKind::Document, dtSale, dsDeleted)));
     EXPECT_FALSE(isUnexecutedDocument(open(ChildKind::Document, dtSale, dsApproved)));
+    EXPECT_FALSE(isUnexecutedDocument(open(ChildKind::Document, dtSale, dsNone))) << "its document was never made";
     EXPECT_FALSE(isUnexecutedDocument(open(ChildKind::Document, dtCatalog, dsNone)));
     EXPECT_FALSE(isUnexecutedDocument(open(ChildKind::Document, dtPrintLabel, dsNone)));
     EXPECT_FALSE(isUnexecutedDocument(open(ChildKind::Journal, dtSale, dsNew)));
