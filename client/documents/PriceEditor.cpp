@@ -90,11 +90,14 @@ TfrmPriceEditor::TfrmPriceEditor(const TDocumEditParam &edit, const TPriceParam 
         cboRetailChange();
     }
 
-    // 4. The rounding mode as it was last used, applied at once.
+    // 4. The rounding mode as it was last used: shown, not applied. A price
+    // opens as the position or the lot holds it, so the sale's discount check
+    // below compares the price itself.
     setRounding(param.UseRounding);
 
     configure();
     lblItemName->setText(param.ItemName);
+    opened_ = true;
 }
 
 void TfrmPriceEditor::createControls()
@@ -429,6 +432,11 @@ void TfrmPriceEditor::setRounding(int mode)
     applyRounding();
 }
 
+bool TfrmPriceEditor::roundingShown() const
+{
+    return !lblUseRounding->isHidden();
+}
+
 void TfrmPriceEditor::fieldRounding()
 {
     // The price being typed is left alone until its field is left.
@@ -438,6 +446,9 @@ void TfrmPriceEditor::fieldRounding()
 
 void TfrmPriceEditor::applyRounding()
 {
+    // Only a price changed here, and only where the seller sees the mode.
+    if (!opened_ || !roundingShown())
+        return;
     const Money price = fieldMoney(edNewPrice->text());
     const Money rounded = roundPrice(price, rounding_);
     if (rounded != price)
@@ -475,7 +486,9 @@ bool TfrmPriceEditor::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonDblClick &&
         (watched == lblUseRounding || watched == lblAvailable || watched == lblAmount)) {
-        setRounding(nextRoundingMode(rounding_));
+        // A mode nobody sees is not changed behind the seller's back.
+        if (roundingShown())
+            setRounding(nextRoundingMode(rounding_));
         return true;
     }
     if (event->type() == QEvent::MouseButtonRelease && watched == imgDiscount) {
