@@ -4,6 +4,7 @@
 #include "client/core/FunctionSet.h"
 #include "client/core/Pictures.h"
 #include "client/documents/DocumTypes.h"
+#include "widgets/Dialogs.h"
 #include "widgets/NumberFormat.h"
 
 #include <QApplication>
@@ -479,7 +480,38 @@ void TfrmPriceEditor::btnOKClick()
             }
         }
     }
+    if (!confirmZeroPrice())
+        return;
     accept();
+}
+
+bool TfrmPriceEditor::confirmZeroPrice()
+{
+    // Goods coming in at no price are a slip of the finger far more often than a gift.
+    const TDocumType type = edit_.depDocumType;
+    if (type != dtSupply && type != dtReturn)
+        return true;
+    const bool noPurch = type == dtSupply && !gbPurch->isHidden() && fieldMoney(edPurch->text()) <= Money();
+    const bool noPrice = fieldMoney(edNewPrice->text()) <= Money();
+    if (!noPurch && !noPrice)
+        return true;
+    QString text;
+    if (type == dtReturn)
+        text = QStringLiteral("Цена возврата равна 0,00.");
+    else if (noPurch && noPrice)
+        text = QStringLiteral("Закупочная и розничная цены равны 0,00.");
+    else
+        text = noPurch ? QStringLiteral("Закупочная цена равна 0,00.") : QStringLiteral("Розничная цена равна 0,00.");
+    text += noPurch && noPrice ? QStringLiteral("\rВнести позицию с нулевыми ценами?")
+                               : QStringLiteral("\rВнести позицию с нулевой ценой?");
+    using widgets::Button;
+    if (widgets::dialogs().messageBox(QStringLiteral("Нулевая цена"), text, widgets::Icon::Question,
+                                      {Button::Yes, Button::No}, Button::No) == Button::Yes)
+        return true;
+    widgets::TNumericEdit *missing = noPurch ? edPurch : edNewPrice;
+    missing->setFocus(Qt::TabFocusReason);
+    missing->selectAll();
+    return false;
 }
 
 bool TfrmPriceEditor::eventFilter(QObject *watched, QEvent *event)

@@ -76,6 +76,7 @@ private:
     void btnAmountIncClick();
     void imgDiscountClick();
     void btnOKClick();
+    bool confirmZeroPrice();
 
     void setRounding(int mode);
     bool roundingShown() const;

@@ -18,7 +18,7 @@ namespace velmar::storedb {
 // The schema version this tool creates and upgrades to. Raise it together
 // with a new store/sql/upgrade/NNN_*.sql (NNN = the new version) whenever the
 // schema files change in a way an existing database must follow.
-inline constexpr int kSchemaVersion = 5;
+inline constexpr int kSchemaVersion = 6;
 
 // Schema files from this number on hold the procedures, triggers and grants,
 // each statement one that can run again (CREATE OR ALTER, GRANT, REVOKE,

@@ -1,6 +1,7 @@
 #include "client/documents/PriceEditor.h"
 #include "client/core/Pictures.h"
 #include "tests/support/QtPrinters.h"
+#include "widgets/Dialogs.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmar::client;
+using velmar::widgets::Button;
 using velmar::widgets::TNumericEdit;
 
 namespace {
@@ -60,6 +62,9 @@ protected:
     TPriceParam param;
     std::unique_ptr<TfrmPriceEditor> editor;
     int beeps = 0;
+    velmar::widgets::ScriptedDialogs *dialogs = new velmar::widgets::ScriptedDialogs(
+        [](const QString &m) { ADD_FAILURE() << m.toStdString(); });
+    velmar::widgets::ScopedDialogs scopedDialogs{std::unique_ptr<velmar::widgets::Dialogs>(dialogs)};
 };
 
 } // namespace
@@ -181,6 +186,67 @@ TEST_F(PriceEditor, APriceChangesOnlyWhereTheRoundingShows)
             }
             editor.reset();
         }
+    }
+}
+
+// Enter in a supply or a return with a price of 0,00 asks first, No being the
+// answer Enter gives; No leaves the editor open on the price that is missing.
+TEST_F(PriceEditor, AZeroPriceIsTakenOnlyWhenConfirmed)
+{
+    const QString one = QStringLiteral("\rВнести позицию с нулевой ценой?");
+    struct Case {
+        const char *name;
+        TDocumType type;
+        TGoodsType kind;
+        const char *purch, *newPrice;
+        QString question; // empty: none asked
+        const char *focus;
+    };
+    const Case cases[] = {
+        {"supply, both", dtSupply, gtGoods, "0", "0",
+         QStringLiteral("Закупочная и розничная цены равны 0,00.\rВнести позицию с нулевыми ценами?"), "edPurch"},
+        {"supply, retail", dtSupply, gtGoods, "10", "0", QStringLiteral("Розничная цена равна 0,00.") + one,
+         "edNewPrice"},
+        {"supply, purchase", dtSupply, gtGoods, "0", "15", QStringLiteral("Закупочная цена равна 0,00.") + one,
+         "edPurch"},
+        {"supply, service", dtSupply, gtService, "0", "0", QStringLiteral("Розничная цена равна 0,00.") + one,
+         "edNewPrice"},
+        {"supply, priced", dtSupply, gtGoods, "10", "15", QString(), nullptr},
+        {"return", dtReturn, gtGoods, "0", "0", QStringLiteral("Цена возврата равна 0,00.") + one, "edNewPrice"},
+        {"return, priced", dtReturn, gtGoods, "0", "12", QString(), nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs->clear();
+        param = {};
+        param.Amount = 1;
+        param.Purch = m(c.purch);
+        param.NewPrice = m(c.newPrice);
+        TfrmPriceEditor &w = open(c.type, param, c.kind);
+        QWidget *first = c.kind == gtService ? static_cast<QWidget *>(w.edNewPrice) : w.edAmount;
+        first->setFocus();
+        if (!c.question.isEmpty())
+            dialogs->answerMessage(Button::No);
+        QTest::keyClick(first, Qt::Key_Return);
+        if (c.question.isEmpty()) {
+            EXPECT_EQ(w.result(), QDialog::Accepted);
+            EXPECT_TRUE(dialogs->calls().empty());
+            editor.reset();
+            continue;
+        }
+        ASSERT_EQ(dialogs->calls().size(), 1U);
+        EXPECT_EQ(dialogs->calls()[0].caption, QStringLiteral("Нулевая цена"));
+        EXPECT_EQ(dialogs->calls()[0].text, c.question);
+        EXPECT_EQ(dialogs->calls()[0].defaultButton, Button::No);
+        EXPECT_TRUE(w.isVisible()) << "No keeps the editor open";
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(c.focus));
+
+        dialogs->answerMessage(Button::Yes);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+        EXPECT_EQ(readBack().NewPrice, m(c.newPrice));
+        editor.reset();
     }
 }
 

@@ -1,0 +1,3 @@
+-- Version 6: PSTORE_GETRETAIL act 2 gives a return the price the item last sold
+-- at. Procedures come with the code files that every upgrade applies; the
+-- version marks the databases that have it.
