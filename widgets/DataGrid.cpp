@@ -820,6 +820,8 @@ TDataGrid::~TDataGrid()
 {
     for (const auto &link : d->links)
         disconnect(link);
+    // The find dialog belongs to the window, which may outlive the grid.
+    delete d->findDialog;
     // The children ask `d` while they go (sizes, last paints): they go first.
     delete d->view;
     delete d->footer;
