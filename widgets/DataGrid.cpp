@@ -15,9 +15,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPushButton>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -387,7 +387,8 @@ protected:
     bool event(QEvent *event) override
     {
         // The find keys are the grid's while it has the focus.
-        if (event->type() == QEvent::ShortcutOverride && state() != EditingState && isFindKey(static_cast<QKeyEvent *>(event))) {
+        if (event->type() == QEvent::ShortcutOverride && state() != EditingState &&
+            isFindKey(static_cast<QKeyEvent *>(event))) {
             event->accept();
             return true;
         }
@@ -434,8 +435,7 @@ protected:
             return false;
         if (event->key() == Qt::Key_F3 && event->modifiers() == Qt::NoModifier)
             return true;
-        return !d_->findKey.isEmpty() &&
-               QKeySequence(event->keyCombination()) == d_->findKey;
+        return !d_->findKey.isEmpty() && QKeySequence(event->keyCombination()) == d_->findKey;
     }
 
     void mousePressEvent(QMouseEvent *event) override
@@ -607,7 +607,8 @@ void TDataGrid::Private::fitRowNumbers()
     // Wide enough for the last row's number, so numbers never show cut.
     const int rows = adapter->rowCount();
     const QString widest(QString::number(std::max(rows, 1)).size(), u'9');
-    view->verticalHeader()->setFixedWidth(view->verticalHeader()->fontMetrics().horizontalAdvance(widest) + 12);
+    view->verticalHeader()->setFixedWidth(view->verticalHeader()->fontMetrics().horizontalAdvance(widest) +
+                                          12);
 }
 
 void TDataGrid::Private::rowsReset()
@@ -682,7 +683,8 @@ void TDataGrid::Private::openFind()
     for (std::size_t c = 0; c < columns.size(); ++c) {
         if (columns[c].kind != GridColumn::Kind::Text || view->isColumnHidden(int(c)) || fields[c] < 0)
             continue;
-        columnsBox->addItem(columns[c].title.trimmed().isEmpty() ? columns[c].field : columns[c].title, int(c));
+        columnsBox->addItem(columns[c].title.trimmed().isEmpty() ? columns[c].field : columns[c].title,
+                            int(c));
         if (int(c) == current)
             columnsBox->setCurrentIndex(columnsBox->count() - 1);
     }

@@ -501,7 +501,8 @@ bool TfrmPriceEditor::confirmZeroPrice()
     else if (noPurch && noPrice)
         text = QStringLiteral("Закупочная и розничная цены равны 0,00.");
     else
-        text = noPurch ? QStringLiteral("Закупочная цена равна 0,00.") : QStringLiteral("Розничная цена равна 0,00.");
+        text = noPurch ? QStringLiteral("Закупочная цена равна 0,00.")
+                       : QStringLiteral("Розничная цена равна 0,00.");
     text += noPurch && noPrice ? QStringLiteral("\rВнести позицию с нулевыми ценами?")
                                : QStringLiteral("\rВнести позицию с нулевой ценой?");
     using widgets::Button;

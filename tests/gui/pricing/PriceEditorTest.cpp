@@ -62,8 +62,8 @@ protected:
     TPriceParam param;
     std::unique_ptr<TfrmPriceEditor> editor;
     int beeps = 0;
-    velmar::widgets::ScriptedDialogs *dialogs = new velmar::widgets::ScriptedDialogs(
-        [](const QString &m) { ADD_FAILURE() << m.toStdString(); });
+    velmar::widgets::ScriptedDialogs *dialogs =
+        new velmar::widgets::ScriptedDialogs([](const QString &m) { ADD_FAILURE() << m.toStdString(); });
     velmar::widgets::ScopedDialogs scopedDialogs{std::unique_ptr<velmar::widgets::Dialogs>(dialogs)};
 };
 
@@ -204,15 +204,17 @@ TEST_F(PriceEditor, AZeroPriceIsTakenOnlyWhenConfirmed)
     };
     const Case cases[] = {
         {"supply, both", dtSupply, gtGoods, "0", "0",
-         QStringLiteral("Закупочная и розничная цены равны 0,00.\rВнести позицию с нулевыми ценами?"), "edPurch"},
+         QStringLiteral("Закупочная и розничная цены равны 0,00.\rВнести позицию с нулевыми ценами?"),
+         "edPurch"},
         {"supply, retail", dtSupply, gtGoods, "10", "0", QStringLiteral("Розничная цена равна 0,00.") + one,
          "edNewPrice"},
-        {"supply, purchase", dtSupply, gtGoods, "0", "15", QStringLiteral("Закупочная цена равна 0,00.") + one,
-         "edPurch"},
+        {"supply, purchase", dtSupply, gtGoods, "0", "15",
+         QStringLiteral("Закупочная цена равна 0,00.") + one, "edPurch"},
         {"supply, service", dtSupply, gtService, "0", "0", QStringLiteral("Розничная цена равна 0,00.") + one,
          "edNewPrice"},
         {"supply, priced", dtSupply, gtGoods, "10", "15", QString(), nullptr},
-        {"return", dtReturn, gtGoods, "0", "0", QStringLiteral("Цена возврата равна 0,00.") + one, "edNewPrice"},
+        {"return", dtReturn, gtGoods, "0", "0", QStringLiteral("Цена возврата равна 0,00.") + one,
+         "edNewPrice"},
         {"return, priced", dtReturn, gtGoods, "0", "12", QString(), nullptr},
     };
     for (const Case &c : cases) {
