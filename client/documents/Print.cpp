@@ -66,7 +66,9 @@ bool stickerCountAccepted(const widgets::TListModel &rows)
     if (total <= kStickersAsked)
         return true;
     using widgets::Button;
-    return d.messageBox(caption, QStringLiteral("Будет напечатано наклеек: ") + count + QStringLiteral(".\rПродолжить?"),
+    return d.messageBox(caption,
+                        QStringLiteral("Будет напечатано наклеек: ") + count +
+                            QStringLiteral(".\rПродолжить?"),
                         widgets::Icon::Question, {Button::Yes, Button::No}, Button::No) == Button::Yes;
 }
 

@@ -156,7 +156,8 @@ TEST_F(Content, AReturnProposesThePriceTheItemLastSoldAt)
     // Sold at 70 with a discount off 75; then a dearer lot comes in at 90.
     fill([&](storedb::StoreCalls &calls) {
         const qint64 sale = calls.newDocument(storedb::kSale, userId);
-        calls.editTitle(4, sale, QDate::currentDate(), buyer, QString(), 0, store::kNonCash); // no cash desk needed
+        calls.editTitle(4, sale, QDate::currentDate(), buyer, QString(), 0,
+                        store::kNonCash); // no cash desk needed
         calls.addPosition(sale, storedb::kSale, goods, 1, Money::fromWhole(50), Money::fromWhole(5),
                           Money::fromWhole(70), lot);
         calls.execDocument(sale, buyer, userId);

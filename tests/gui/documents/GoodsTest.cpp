@@ -9,8 +9,8 @@
 #include <QDropEvent>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QMenu>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
@@ -954,8 +954,9 @@ TEST_F(Catalogue, TheGoodsListsFindDialogComesFromItsMenuAndSearchesTheListedRow
     f->edText->setText(QStringLiteral("ряж"));
     f->btnFind->click();
     ASSERT_GE(window->grdGoods->currentRow(), 0);
-    EXPECT_EQ(window->cdsGoods->value(window->grdGoods->currentRow(), QStringLiteral("VGOODSNAME")).toString(),
-              QStringLiteral("Ряженка"));
+    EXPECT_EQ(
+        window->cdsGoods->value(window->grdGoods->currentRow(), QStringLiteral("VGOODSNAME")).toString(),
+        QStringLiteral("Ряженка"));
     f->close();
 }
 

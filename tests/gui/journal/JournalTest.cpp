@@ -392,7 +392,8 @@ TEST_F(Journal, ACreditSalePaidInTwoPartsAndAPaymentRemoved)
     withPayments(window->acDocumPayments, [&](TfrmPayments &d) {
         EXPECT_EQ(d.cdsPayments->rowCount(), 1);
         EXPECT_TRUE(d.grdPayments->view()->verticalHeader()->isVisibleTo(&d)) << "rows are numbered";
-        EXPECT_EQ(d.grdPayments->view()->model()->headerData(0, Qt::Vertical).toString(), QStringLiteral("1"));
+        EXPECT_EQ(d.grdPayments->view()->model()->headerData(0, Qt::Vertical).toString(),
+                  QStringLiteral("1"));
         d.acIncPayment->trigger();
         EXPECT_EQ(d.edSumm->text(), QStringLiteral("50,00"));
         pay(d, true, 2, QString());
@@ -675,7 +676,8 @@ TEST_F(Journal, TheFindDialogFindsADocumentBeyondTheRowsLoadedSoFar)
     manyDocuments();
     open();
     ASSERT_TRUE(window->journalLoading());
-    const qint64 last = sysdba(QStringLiteral("select max(FID) from TDOCUMTITLES")).rows.at(0).at(0).toInt64();
+    const qint64 last =
+        sysdba(QStringLiteral("select max(FID) from TDOCUMTITLES")).rows.at(0).at(0).toInt64();
     ASSERT_EQ(window->cdsJournal->find(QStringLiteral("VID"), last), -1) << "not read yet";
     QTableView *view = window->grdJournal->view();
     view->setFocus();

@@ -6,11 +6,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
-#include <QPushButton>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
@@ -412,7 +412,8 @@ TEST_F(DataGrid, RowNumbersCountFromOneAndFollowTheList)
 TEST_F(DataGrid, TheFindDialogFindsRowsByTextColumnAndMatch)
 {
     model.clear();
-    for (const char *name : {"Молоко 3,2%", "Хлеб ржаной", "молоко топлёное", "Кефир", "Хлеб", "Сыр на молоке"})
+    for (const char *name :
+         {"Молоко 3,2%", "Хлеб ржаной", "молоко топлёное", "Кефир", "Хлеб", "Сыр на молоке"})
         model.append({{"VNAME", QString::fromUtf8(name)}, {"VID", int(model.rowCount()) + 1}});
     grid.setReadOnly(true);
     QTableView *view = grid.view();
