@@ -3,13 +3,21 @@
 #include "database/Errors.h"
 #include "widgets/NumberFormat.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QFormLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -109,6 +117,12 @@ struct TDataGrid::Private {
     QString typed;
     QElapsedTimer sinceKey;
 
+    bool rowNumbers = false;
+    bool findOn = false;
+    QKeySequence findKey;
+    QAction *findAction = nullptr;
+    QPointer<TGridFindDialog> findDialog;
+
     // Footer sums, computed when first shown after a change.
     struct Sum {
         bool known = false;
@@ -134,6 +148,9 @@ struct TDataGrid::Private {
     void search(const QString &text);
     void applyColumnLayout();
     void rowsReset();
+    void fitRowNumbers();
+    void openFind();
+    bool findNext(bool quiet);
 };
 
 namespace {
@@ -216,8 +233,17 @@ public:
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
+        if (orientation == Qt::Vertical) {
+            if (!d_->rowNumbers)
+                return QVariant();
+            if (role == Qt::DisplayRole)
+                return QString::number(section + 1);
+            if (role == Qt::TextAlignmentRole)
+                return int(Qt::AlignRight | Qt::AlignVCenter);
+            return QVariant();
+        }
         const GridColumn *c = d_->col(section);
-        if (orientation != Qt::Horizontal || !c)
+        if (!c)
             return QVariant();
         switch (role) {
         case Qt::DisplayRole:
@@ -358,8 +384,27 @@ public:
     }
 
 protected:
+    bool event(QEvent *event) override
+    {
+        // The find keys are the grid's while it has the focus.
+        if (event->type() == QEvent::ShortcutOverride && state() != EditingState &&
+            isFindKey(static_cast<QKeyEvent *>(event))) {
+            event->accept();
+            return true;
+        }
+        return QTableView::event(event);
+    }
+
     void keyPressEvent(QKeyEvent *event) override
     {
+        if (state() != EditingState && isFindKey(event)) {
+            event->accept();
+            if (event->key() == Qt::Key_F3 && event->modifiers() == Qt::NoModifier)
+                d_->findNext(false);
+            else
+                d_->openFind();
+            return;
+        }
         if (state() != EditingState) {
             const int key = event->key();
             // Ctrl+Enter and the like belong to the window's commands, not to the row.
@@ -383,6 +428,15 @@ protected:
     }
 
     void keyboardSearch(const QString &text) override { d_->search(text); }
+
+    bool isFindKey(const QKeyEvent *event) const
+    {
+        if (!d_->findOn)
+            return false;
+        if (event->key() == Qt::Key_F3 && event->modifiers() == Qt::NoModifier)
+            return true;
+        return !d_->findKey.isEmpty() && QKeySequence(event->keyCombination()) == d_->findKey;
+    }
 
     void mousePressEvent(QMouseEvent *event) override
     {
@@ -546,14 +600,160 @@ void TDataGrid::Private::applyColumnLayout()
     footer->setVisible(q->hasFooter());
 }
 
+void TDataGrid::Private::fitRowNumbers()
+{
+    if (!rowNumbers)
+        return;
+    // Wide enough for the last row's number, so numbers never show cut.
+    const int rows = adapter->rowCount();
+    const QString widest(QString::number(std::max(rows, 1)).size(), u'9');
+    view->verticalHeader()->setFixedWidth(view->verticalHeader()->fontMetrics().horizontalAdvance(widest) +
+                                          12);
+}
+
 void TDataGrid::Private::rowsReset()
 {
     typed.clear();
+    fitRowNumbers();
     invalidateSums();
     if (model && model->rowCount() > 0)
         q->setCurrentRow(0);
     else
         Q_EMIT q->currentRowChanged(-1);
+}
+
+// ---- finding -------------------------------------------------------------------
+
+TGridFindDialog::TGridFindDialog(QWidget *parent) : QDialog(parent, Qt::Tool)
+{
+    setObjectName(QStringLiteral("frmGridFind"));
+    setWindowTitle(QStringLiteral("Поиск"));
+    edText = new QLineEdit(this);
+    edText->setObjectName(QStringLiteral("edText"));
+    cboColumn = new QComboBox(this);
+    cboColumn->setObjectName(QStringLiteral("cboColumn"));
+    cboMatch = new QComboBox(this);
+    cboMatch->setObjectName(QStringLiteral("cboMatch"));
+    cboMatch->addItems({QStringLiteral("С любой части поля"), QStringLiteral("С начала поля"),
+                        QStringLiteral("Поле целиком")});
+    chkCase = new QCheckBox(QStringLiteral("Учитывать регистр"), this);
+    chkCase->setObjectName(QStringLiteral("chkCase"));
+    cboDirection = new QComboBox(this);
+    cboDirection->setObjectName(QStringLiteral("cboDirection"));
+    cboDirection->addItems({QStringLiteral("Вниз"), QStringLiteral("Вверх")});
+    lblResult = new QLabel(this);
+    lblResult->setObjectName(QStringLiteral("lblResult"));
+    btnFind = new QPushButton(QStringLiteral("Найти далее"), this);
+    btnFind->setObjectName(QStringLiteral("btnFind"));
+    btnFind->setDefault(true);
+    btnClose = new QPushButton(QStringLiteral("Закрыть"), this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
+
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("Текст:"), edText);
+    form->addRow(QStringLiteral("Где искать:"), cboColumn);
+    form->addRow(QStringLiteral("Совпадение:"), cboMatch);
+    form->addRow(QStringLiteral("Направление:"), cboDirection);
+    form->addRow(QString(), chkCase);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(lblResult, 1);
+    buttons->addWidget(btnFind);
+    buttons->addWidget(btnClose);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    edText->setMinimumWidth(260);
+}
+
+void TDataGrid::Private::openFind()
+{
+    if (!findOn)
+        return;
+    if (!findDialog) {
+        findDialog = new TGridFindDialog(q->window());
+        QObject::connect(findDialog->btnFind, &QPushButton::clicked, q, [this] { findNext(false); });
+        QObject::connect(findDialog->edText, &QLineEdit::textEdited, findDialog->lblResult, &QLabel::clear);
+    }
+    // The columns as they show now; the current one first chosen.
+    QComboBox *columnsBox = findDialog->cboColumn;
+    columnsBox->clear();
+    columnsBox->addItem(QStringLiteral("Во всех колонках"), -1);
+    const int current = view->currentIndex().isValid() ? view->currentIndex().column() : -1;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (columns[c].kind != GridColumn::Kind::Text || view->isColumnHidden(int(c)) || fields[c] < 0)
+            continue;
+        columnsBox->addItem(columns[c].title.trimmed().isEmpty() ? columns[c].field : columns[c].title,
+                            int(c));
+        if (int(c) == current)
+            columnsBox->setCurrentIndex(columnsBox->count() - 1);
+    }
+    findDialog->lblResult->clear();
+    findDialog->show();
+    findDialog->raise();
+    findDialog->activateWindow();
+    findDialog->edText->setFocus();
+    findDialog->edText->selectAll();
+}
+
+bool TDataGrid::Private::findNext(bool quiet)
+{
+    if (!findOn || !findDialog || !model)
+        return false;
+    const QString text = findDialog->edText->text();
+    if (text.isEmpty()) {
+        if (!quiet)
+            openFind();
+        return false;
+    }
+    if (q->beforeFind)
+        q->beforeFind();
+    const int rows = model->rowCount();
+    std::vector<int> where;
+    if (const int chosen = findDialog->cboColumn->currentData().toInt(); chosen >= 0 && col(chosen)) {
+        where.push_back(chosen);
+    } else {
+        for (std::size_t c = 0; c < columns.size(); ++c)
+            if (columns[c].kind == GridColumn::Kind::Text && !view->isColumnHidden(int(c)) && fields[c] >= 0)
+                where.push_back(int(c));
+    }
+    const Qt::CaseSensitivity cs = findDialog->chkCase->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const int match = findDialog->cboMatch->currentIndex();
+    auto matches = [&](const QString &cell) {
+        switch (match) {
+        case 1:
+            return cell.startsWith(text, cs);
+        case 2:
+            return cell.compare(text, cs) == 0;
+        default:
+            return cell.contains(text, cs);
+        }
+    };
+    const int step = findDialog->cboDirection->currentIndex() == 1 ? -1 : 1;
+    const int from = q->currentRow();
+    // Every row once, the current one last.
+    for (int i = 1; i <= rows; ++i) {
+        const int row = ((from < 0 ? (step > 0 ? -1 : 0) : from) + step * i % rows + rows) % rows;
+        for (const int c : where) {
+            QString cell;
+            try {
+                cell = q->cellText(row, c);
+            } catch (const db::DbError &) {
+                continue;
+            }
+            if (matches(cell)) {
+                findDialog->lblResult->clear();
+                const QModelIndex index = adapter->index(row, c);
+                view->setCurrentIndex(index);
+                view->scrollTo(index);
+                return true;
+            }
+        }
+    }
+    findDialog->lblResult->setText(QStringLiteral("Не найдено: «") + text + QStringLiteral("»"));
+    if (!quiet)
+        QApplication::beep();
+    return false;
 }
 
 // ---- TDataGrid -------------------------------------------------------------
@@ -622,6 +822,8 @@ TDataGrid::~TDataGrid()
 {
     for (const auto &link : d->links)
         disconnect(link);
+    // The find dialog belongs to the window, which may outlive the grid.
+    delete d->findDialog;
     // The children ask `d` while they go (sizes, last paints): they go first.
     delete d->view;
     delete d->footer;
@@ -651,6 +853,7 @@ void TDataGrid::setModel(TListModel *model)
         l.push_back(
             connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first) {
                 d->adapter->endInsert();
+                d->fitRowNumbers();
                 d->invalidateSums();
                 if (!d->view->currentIndex().isValid())
                     setCurrentRow(first);
@@ -659,6 +862,7 @@ void TDataGrid::setModel(TListModel *model)
                             [a](const QModelIndex &, int first, int last) { a->beginRemove(first, last); }));
         l.push_back(connect(model, &QAbstractItemModel::rowsRemoved, this, [this] {
             d->adapter->endRemove();
+            d->fitRowNumbers();
             d->invalidateSums();
         }));
         l.push_back(connect(model, &QAbstractItemModel::dataChanged, this,
@@ -758,6 +962,39 @@ void TDataGrid::setReadOnly(bool readOnly)
 bool TDataGrid::isReadOnly() const
 {
     return d->readOnly;
+}
+
+void TDataGrid::setRowNumbers(bool on)
+{
+    d->rowNumbers = on;
+    d->view->verticalHeader()->setVisible(on);
+    d->fitRowNumbers();
+    Q_EMIT d->adapter->headerDataChanged(Qt::Vertical, 0, std::max(0, d->adapter->rowCount() - 1));
+}
+
+void TDataGrid::setFindDialog(bool on, const QKeySequence &shortcut)
+{
+    d->findOn = on;
+    d->findKey = shortcut;
+    if (on && !d->findAction) {
+        d->findAction = new QAction(QStringLiteral("Найти в списке..."), this);
+        d->findAction->setObjectName(QStringLiteral("acGridFind"));
+        connect(d->findAction, &QAction::triggered, this, [this] { d->openFind(); });
+    }
+    if (d->findAction)
+        d->findAction->setVisible(on);
+    if (!on && d->findDialog)
+        d->findDialog->close();
+}
+
+QAction *TDataGrid::findAction() const
+{
+    return d->findOn ? d->findAction : nullptr;
+}
+
+TGridFindDialog *TDataGrid::findDialog() const
+{
+    return d->findDialog;
 }
 
 void TDataGrid::setContextMenu(QMenu *menu)

@@ -3,7 +3,9 @@
 #include "database/Value.h"
 #include "widgets/ListModel.h"
 
+#include <QDialog>
 #include <QIcon>
+#include <QKeySequence>
 #include <QString>
 #include <QWidget>
 
@@ -12,7 +14,13 @@
 #include <memory>
 #include <vector>
 
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
 class QMenu;
+class QPushButton;
 class QTableView;
 
 namespace velmar::widgets {
@@ -33,6 +41,22 @@ struct GridColumn {
     QString footerFormat; // non-empty: the footer shows the column's sum in this mask
     QString footerText;   // fixed footer text
     QString titleHint;    // tool tip of the title
+};
+
+// The find dialog of a grid: modeless, over the rows as the grid shows them.
+class TGridFindDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit TGridFindDialog(QWidget *parent);
+
+    QLineEdit *edText;
+    QComboBox *cboColumn;    // "Во всех колонках", then the shown text columns by title
+    QComboBox *cboMatch;     // any part, start of the field, the whole field
+    QCheckBox *chkCase;      // "Учитывать регистр"
+    QComboBox *cboDirection; // "Вниз", "Вверх"
+    QLabel *lblResult;       // "Не найдено: «…»" after a find that found nothing
+    QPushButton *btnFind;    // "Найти далее" (default)
+    QPushButton *btnClose;
 };
 
 // A grid over a TListModel: one row per list row, columns as set here (each
@@ -87,6 +111,20 @@ public:
 
     // Alternating row backgrounds.
     void setRowColors(const QColor &even, const QColor &odd);
+
+    // Row numbers, 1 for the first row, at the left of the rows.
+    void setRowNumbers(bool on);
+
+    // The find dialog, off until switched on: `shortcut` opens it while the grid
+    // has the focus (an empty one leaves the key to the window: findAction()
+    // then opens it, from a menu), F3 finds the next row with the last text. A
+    // find starts at the row after the current one and goes on from the other
+    // end once it reaches one.
+    void setFindDialog(bool on, const QKeySequence &shortcut = QKeySequence(Qt::CTRL | Qt::Key_F));
+    QAction *findAction() const;         // "Найти в списке...", null while the dialog is off
+    TGridFindDialog *findDialog() const; // null until first opened
+    // Called before every find: a list read in steps reads its rest here.
+    std::function<void()> beforeFind;
 
     // What a cell shows as text (formatted), and what the footer shows.
     QString cellText(int row, int column) const;

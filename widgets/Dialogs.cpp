@@ -324,9 +324,10 @@ bool ScriptedDialogs::take(Kind kind, Answer &answer, const Call &call)
 }
 
 Button ScriptedDialogs::messageBox(const QString &caption, const QString &text, Icon icon,
-                                   const QList<Button> &buttons, Button)
+                                   const QList<Button> &buttons, Button defaultButton)
 {
     Call call{Kind::Message, caption, text, QString(), icon, buttons};
+    call.defaultButton = defaultButton;
     Answer a{Kind::Message};
     if (!take(Kind::Message, a, call))
         a.button = buttons.contains(Button::Cancel) ? Button::Cancel

@@ -98,6 +98,7 @@ public:
         int y = 0;
         Button answered = Button::None;
         std::optional<QString> answeredText;
+        Button defaultButton = Button::None; // message box: what Enter answers
     };
 
     using FailureHandler = std::function<void(const QString &)>;

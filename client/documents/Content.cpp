@@ -170,7 +170,7 @@ bool TfrmGoods::GetRetails(int goodsId, TArrRetails &retails)
             db::Query &q = session_.qryReading();
             q.close();
             q.setSql(store::callText(store::Call::Retail));
-            q.setParam(QStringLiteral("VIN_ACT"), incoming ? 0 : 1);
+            q.setParam(QStringLiteral("VIN_ACT"), retailAct(FDocumParam.DocumType));
             q.setParam(QStringLiteral("VIN_GOODSID"), goodsId);
             const db::ResultSet rows = q.fetchAll();
             const int id = rows.column(fVID);
@@ -191,7 +191,7 @@ bool TfrmGoods::GetRetails(int goodsId, TArrRetails &retails)
 void TfrmGoods::loadScannedGoods(db::Query &q)
 {
     scannedLots_.reset();
-    q.setParam(QStringLiteral("VIN_ACT"), IsIncoming(FDocumParam.DocumType) ? 0 : 1);
+    q.setParam(QStringLiteral("VIN_ACT"), retailAct(FDocumParam.DocumType));
     FoundItems found = splitFoundLots(q.fetchAll());
     cdsGoods->load(found.goods);
     if (found.lots.size() == 1)
@@ -364,6 +364,9 @@ void TfrmGoods::addItem(int row, TGoodsType kind)
         if (const auto amount = labelAmount(*scannedLabel_, unitPrice))
             p.Amount = *amount;
     }
+    // Goods come back at what they were sold for.
+    if (type == dtReturn && !p.Retails.empty())
+        p.NewPrice = p.Retails.front().Retail;
     p.UseRounding = AppParam.UseRounding;
     if (TfrmPriceEditor::Modal({atAdd, kind, type}, p, this) != QDialog::Accepted)
         return;

@@ -21,6 +21,13 @@ int contentDocType(ContentAction action, TDocumType type)
     return -2;
 }
 
+int retailAct(TDocumType type)
+{
+    if (type == dtReturn)
+        return 2;
+    return IsIncoming(type) ? 0 : 1;
+}
+
 bool LotHasRoom(const widgets::TListModel &content, const TStoreParam &lot)
 {
     const QString storeField = QStringLiteral("VSTOREID");

@@ -29,6 +29,10 @@ enum class ContentAction { Add, Edit, Remove };
 // The VIN_DOCTYPE a write sends: the type's code when adding, -1 changing, -2 removing.
 int contentDocType(ContentAction action, TDocumType type);
 
+// PSTORE_GETRETAIL's VIN_ACT for the document: 0 the last known prices
+// (supply), 2 the price the item last sold at (return), 1 the lots to take from.
+int retailAct(TDocumType type);
+
 // A lot has room while the document's positions on it take less than it holds.
 bool LotHasRoom(const widgets::TListModel &content, const TStoreParam &lot);
 

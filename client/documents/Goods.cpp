@@ -402,6 +402,9 @@ void TfrmGoods::buildCatalogue()
                           column("VPRICE", "ЦЕНА", 90, Qt::AlignRight | Qt::AlignVCenter),
                           column("VWARRANTY", "ГАРАНТИЯ", 80), print, comment});
     grdGoods->setReadOnly(true);
+    // Ctrl+F stays the find box's; the list's own find comes from its menu.
+    grdGoods->setFindDialog(true, QKeySequence());
+    grdGoods->beforeFind = [this] { LoadRestOfGoods(); };
     grdGoods->view()->installEventFilter(this);
     grdGoods->view()->viewport()->installEventFilter(this);
     // Enter and a double click hand the item on (the catalogue has nowhere to hand it).
@@ -522,6 +525,8 @@ void TfrmGoods::buildDocument()
     auto *reports = new QMenu(s("Отчёт"), this);
     reports->addActions({acReportSale, acReportMove});
     pmGoods->addMenu(reports)->setObjectName(QStringLiteral("miReport"));
+    pmGoods->addSeparator();
+    pmGoods->addAction(grdGoods->findAction());
 
     cdsDocum = new widgets::TListModel(this);
     const auto money = widgets::FieldType::Money;
@@ -574,6 +579,8 @@ void TfrmGoods::buildDocument()
                           column("VUNIT", "ЕД.", 50, Qt::AlignCenter), moneyColumn("VPURCH", "ЗАКУП."),
                           moneyColumn("VDIFF", "РАЗНИЦА"), moneyColumn("VRETAIL", "РОЗН. ЦЕНА"), sum, storeId});
     grdDocum->setReadOnly(true);
+    // Execution names a failing position by its number.
+    grdDocum->setRowNumbers(true);
 
     pnPrint = new QWidget;
     pnPrint->setObjectName(QStringLiteral("pnPrint"));

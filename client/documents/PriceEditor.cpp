@@ -4,6 +4,7 @@
 #include "client/core/FunctionSet.h"
 #include "client/core/Pictures.h"
 #include "client/documents/DocumTypes.h"
+#include "widgets/Dialogs.h"
 #include "widgets/NumberFormat.h"
 
 #include <QApplication>
@@ -90,11 +91,14 @@ TfrmPriceEditor::TfrmPriceEditor(const TDocumEditParam &edit, const TPriceParam 
         cboRetailChange();
     }
 
-    // 4. The rounding mode as it was last used, applied at once.
+    // 4. The rounding mode as it was last used: shown, not applied. A price
+    // opens as the position or the lot holds it, so the sale's discount check
+    // below compares the price itself.
     setRounding(param.UseRounding);
 
     configure();
     lblItemName->setText(param.ItemName);
+    opened_ = true;
 }
 
 void TfrmPriceEditor::createControls()
@@ -429,6 +433,11 @@ void TfrmPriceEditor::setRounding(int mode)
     applyRounding();
 }
 
+bool TfrmPriceEditor::roundingShown() const
+{
+    return !lblUseRounding->isHidden();
+}
+
 void TfrmPriceEditor::fieldRounding()
 {
     // The price being typed is left alone until its field is left.
@@ -438,6 +447,9 @@ void TfrmPriceEditor::fieldRounding()
 
 void TfrmPriceEditor::applyRounding()
 {
+    // Only a price changed here, and only where the seller sees the mode.
+    if (!opened_ || !roundingShown())
+        return;
     const Money price = fieldMoney(edNewPrice->text());
     const Money rounded = roundPrice(price, rounding_);
     if (rounded != price)
@@ -468,14 +480,48 @@ void TfrmPriceEditor::btnOKClick()
             }
         }
     }
+    if (!confirmZeroPrice())
+        return;
     accept();
+}
+
+bool TfrmPriceEditor::confirmZeroPrice()
+{
+    // Goods coming in at no price are a slip of the finger far more often than a gift.
+    const TDocumType type = edit_.depDocumType;
+    if (type != dtSupply && type != dtReturn)
+        return true;
+    const bool noPurch = type == dtSupply && !gbPurch->isHidden() && fieldMoney(edPurch->text()) <= Money();
+    const bool noPrice = fieldMoney(edNewPrice->text()) <= Money();
+    if (!noPurch && !noPrice)
+        return true;
+    QString text;
+    if (type == dtReturn)
+        text = QStringLiteral("Цена возврата равна 0,00.");
+    else if (noPurch && noPrice)
+        text = QStringLiteral("Закупочная и розничная цены равны 0,00.");
+    else
+        text = noPurch ? QStringLiteral("Закупочная цена равна 0,00.")
+                       : QStringLiteral("Розничная цена равна 0,00.");
+    text += noPurch && noPrice ? QStringLiteral("\rВнести позицию с нулевыми ценами?")
+                               : QStringLiteral("\rВнести позицию с нулевой ценой?");
+    using widgets::Button;
+    if (widgets::dialogs().messageBox(QStringLiteral("Нулевая цена"), text, widgets::Icon::Question,
+                                      {Button::Yes, Button::No}, Button::No) == Button::Yes)
+        return true;
+    widgets::TNumericEdit *missing = noPurch ? edPurch : edNewPrice;
+    missing->setFocus(Qt::TabFocusReason);
+    missing->selectAll();
+    return false;
 }
 
 bool TfrmPriceEditor::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonDblClick &&
         (watched == lblUseRounding || watched == lblAvailable || watched == lblAmount)) {
-        setRounding(nextRoundingMode(rounding_));
+        // A mode nobody sees is not changed behind the seller's back.
+        if (roundingShown())
+            setRounding(nextRoundingMode(rounding_));
         return true;
     }
     if (event->type() == QEvent::MouseButtonRelease && watched == imgDiscount) {

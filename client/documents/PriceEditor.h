@@ -76,8 +76,10 @@ private:
     void btnAmountIncClick();
     void imgDiscountClick();
     void btnOKClick();
+    bool confirmZeroPrice();
 
     void setRounding(int mode);
+    bool roundingShown() const;
     void applyRounding();
     void fieldRounding();
     void newPriceFromPercent();
@@ -97,6 +99,7 @@ private:
     bool discount_ = false;
     int rounding_ = 0;
     bool amountKnown_ = false; // the value label holds the lot's quantity
+    bool opened_ = false;      // filled and configured: changes from now on are the seller's
 };
 
 } // namespace velmar::client

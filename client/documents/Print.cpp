@@ -9,7 +9,9 @@
 #include "client/reports/ReportRunner.h"
 #include "store/shared/StoreTexts.h"
 #include "widgets/DataGrid.h"
+#include "widgets/Dialogs.h"
 #include "widgets/ListModel.h"
+#include "widgets/NumberFormat.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -30,8 +32,47 @@ namespace {
 const QString fAMOUNT = QStringLiteral("VAMOUNT");
 const QString fSUMM = QStringLiteral("VSUMM");
 
-// A sticker per whole unit: each row as many times as its amount's whole part
-// (none for less than one), in the rows' order.
+// Stickers a print may make: more than the first asks, more than the second is
+// refused (a quantity typed a few digits too long would build millions of rows).
+constexpr double kStickersAsked = 1000;
+constexpr double kStickersAtMost = 100000;
+
+// How many stickers a row makes: its amount's whole part, none for less than one.
+double stickerCopies(const widgets::TListModel &rows, int row)
+{
+    const int amount = rows.fieldIndex(fAMOUNT);
+    const db::Value a = amount < 0 ? db::Value() : rows.value(row, amount);
+    const double copies = a.isNull() ? 0 : std::trunc(a.toDouble());
+    return copies < 1 ? 0 : copies;
+}
+
+// Whether the stickers of the rows are to be printed: a large print is confirmed, a
+// print too large for one go refused.
+bool stickerCountAccepted(const widgets::TListModel &rows)
+{
+    double total = 0;
+    for (int row = 0; row < rows.rowCount(); ++row)
+        total += stickerCopies(rows, row);
+    const QString count = widgets::formatNumber(total, QStringLiteral("#,##0"));
+    auto &d = widgets::dialogs();
+    const QString caption = QStringLiteral("Печать наклеек");
+    if (total > kStickersAtMost) {
+        d.error(caption, QStringLiteral("Наклеек к печати: ") + count +
+                             QStringLiteral(".\rЗа один раз можно напечатать не больше ") +
+                             widgets::formatNumber(kStickersAtMost, QStringLiteral("#,##0")) +
+                             QStringLiteral(": исправьте количество."));
+        return false;
+    }
+    if (total <= kStickersAsked)
+        return true;
+    using widgets::Button;
+    return d.messageBox(caption,
+                        QStringLiteral("Будет напечатано наклеек: ") + count +
+                            QStringLiteral(".\rПродолжить?"),
+                        widgets::Icon::Question, {Button::Yes, Button::No}, Button::No) == Button::Yes;
+}
+
+// A sticker per whole unit: each row as many times as stickerCopies, in the rows' order.
 std::unique_ptr<widgets::TListModel> stickerRows(const widgets::TListModel &rows)
 {
     auto list = std::make_unique<widgets::TListModel>();
@@ -39,10 +80,8 @@ std::unique_ptr<widgets::TListModel> stickerRows(const widgets::TListModel &rows
     for (int f = 0; f < rows.fieldCount(); ++f)
         fields.push_back(rows.field(f));
     list->setFields(std::move(fields));
-    const int amount = rows.fieldIndex(fAMOUNT);
     for (int row = 0; row < rows.rowCount(); ++row) {
-        const db::Value a = amount < 0 ? db::Value() : rows.value(row, amount);
-        const double copies = a.isNull() ? 0 : std::trunc(a.toDouble());
+        const double copies = stickerCopies(rows, row);
         if (copies < 1)
             continue;
         widgets::TListModel::Row values;
@@ -146,6 +185,8 @@ void TfrmGoods::acPrintExecute()
         return;
     std::unique_ptr<widgets::TListModel> spare;
     if (blank.BlankType == btSticker) {
+        if (!stickerCountAccepted(*rows))
+            return;
         grdDocum->view()->setUpdatesEnabled(false);
         spare = stickerRows(*rows);
         grdDocum->view()->setUpdatesEnabled(true);

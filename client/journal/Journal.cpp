@@ -359,11 +359,13 @@ void TfrmJournal::createGrid()
     grdJournal->setColumns({view, settlement, id, person, column("VDATE", "ДАТА", 70), column("VTIME", "ВРЕМЯ", 60),
                             summ, received, user, comment});
     grdJournal->setReadOnly(true);
+    grdJournal->setFindDialog(true);
     // 15464702 and 14742782 as Windows colours (0x00BBGGRR).
     grdJournal->setRowColors(windowsColor(15464702), windowsColor(14742782));
     grdJournal->view()->viewport()->installEventFilter(this);
     steps_ = new TListSteps(*cdsJournal, kJournalStepRows, [this] { rereadOnRow(); }, this);
     steps_->changed = [this] { showJournalTotal(); };
+    grdJournal->beforeFind = [this] { LoadRestOfJournal(); };
 
     acDocumOpen = new QAction(QStringLiteral("Просмотр"), this);
     acDocumOpen->setObjectName(QStringLiteral("acDocumOpen"));

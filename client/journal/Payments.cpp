@@ -151,6 +151,7 @@ TfrmPayments::TfrmPayments(ClientSession &session, QWidget *parent) : QDialog(pa
     user.title = QStringLiteral("ПОЛЬЗОВ-ЛЬ");
     grdPayments->setColumns({view, date, summ, comment, user});
     grdPayments->setReadOnly(true);
+    grdPayments->setRowNumbers(true);
 
     pmPayments = new QMenu(this);
     pmPayments->setObjectName(QStringLiteral("pmPayments"));

@@ -139,7 +139,9 @@ END^
 -- Prices and lots of an item. VIN_ACT 0 (incoming documents): one row with the
 -- last known prices (the newest lot). VIN_ACT 1 (outgoing documents): the lots
 -- holding stock, oldest first; for a service its newest lot (services are never
--- short once they have a price).
+-- short once they have a price). VIN_ACT 2 (a return): one row with the price
+-- the item last sold at (VRETAIL, the lot it came from and the amount sold),
+-- or as act 0 for an item never sold.
 CREATE OR ALTER PROCEDURE PSTORE_GETRETAIL (VIN_ACT INTEGER, VIN_GOODSID INTEGER)
 RETURNS (
     VID BIGINT,
@@ -154,7 +156,21 @@ BEGIN
     SELECT FTYPE FROM TGOODS WHERE FID = :VIN_GOODSID INTO :VTYPE;
     IF (VTYPE IS NULL OR VTYPE = 3) THEN
         EXIT;
-    IF (VIN_ACT = 0 OR VTYPE = 2) THEN
+    IF (VIN_ACT = 2) THEN
+    BEGIN
+        FOR SELECT FIRST 1 COALESCE(C.FSTOREID, 0), C.FAMOUNT, C.FPURCH, C.FRETAIL
+            FROM TDOCUMCONTENT C
+            JOIN TDOCUMTITLES T ON T.FID = C.FDOCID
+            WHERE C.FGOODSID = :VIN_GOODSID AND T.FTYPE = 1 AND T.FSTATE = 2
+            ORDER BY T.FEXECDATE DESC, C.FID DESC
+            INTO :VID, :VAMOUNT, :VPURCH, :VRETAIL
+        DO
+        BEGIN
+            SUSPEND;
+            EXIT;
+        END
+    END
+    IF (VIN_ACT IN (0, 2) OR VTYPE = 2) THEN
     BEGIN
         FOR SELECT FIRST 1 FID, FAMOUNT, FPURCH, FRETAIL FROM TSTORE WHERE FGOODSID = :VIN_GOODSID
             ORDER BY FID DESC

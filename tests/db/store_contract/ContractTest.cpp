@@ -718,6 +718,11 @@ std::vector<ContractCase> cases()
              return P{{"VIN_ACT", 1}, {"VIN_GOODSID", c.d.service}};
          },
          kLotRow, true},
+        {"Retail_Return", S, R, kRetail,
+         [](Ctx &c) {
+             return P{{"VIN_ACT", 2}, {"VIN_GOODSID", c.d.goods}};
+         },
+         kLotRow, true},
         {"GoodsWithLots_ScanInSale", S, R, text(store::Call::GoodsWithLots),
          [](Ctx &c) {
              return P{{"VIN_SHOWDEL", 0},

@@ -251,6 +251,33 @@ TEST_F(StockRules, GetRetailListsLotsOrLastPrices)
     EXPECT_TRUE(lots(s(), 1, fresh).empty());
 }
 
+TEST_F(StockRules, AReturnIsOfferedThePriceTheItemLastSoldAt)
+{
+    // Never sold: the last known prices, as a supply sees them.
+    ASSERT_EQ(lots(s(), 2, milk).size(), 1u);
+    EXPECT_EQ(lots(s(), 2, milk)[0].retail, M("75"));
+
+    auto sell = [&](const char *price, const char *discount) {
+        const qint64 sale = newDoc(s(), 1, seller.id);
+        addPosition(s(), sale, 1, milk, 1, M("50"), M(discount), M(price), milkLot);
+        execDoc(s(), sale, buyer, seller.id);
+    };
+    sell("75", "0");
+    sell("70", "5"); // sold with a discount: the price paid counts
+    // A dearer lot comes in, and a sale still being written sells at its price.
+    const qint64 supply = newDoc(s(), 0, seller.id);
+    addPosition(s(), supply, 0, milk, 2, M("55"), M("35"), M("90"), 0);
+    execDoc(s(), supply, supplier, seller.id);
+    const qint64 saved = newDoc(s(), 1, seller.id);
+    addPosition(s(), saved, 1, milk, 1, M("55"), M("0"), M("90"), lots(s(), 1, milk).back().id);
+
+    const auto returned = lots(s(), 2, milk);
+    ASSERT_EQ(returned.size(), 1u);
+    EXPECT_EQ(returned[0].retail, M("70"));
+    EXPECT_EQ(returned[0].id, milkLot);
+    EXPECT_EQ(lots(s(), 0, milk).at(0).retail, M("90")) << "a supply still sees the newest lot";
+}
+
 TEST_F(StockRules, TemplateShortOfStockAddsNothing)
 {
     const qint64 sample = newDoc(s(), 6, seller.id);

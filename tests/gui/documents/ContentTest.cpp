@@ -2,6 +2,7 @@
 // document discount, packs, templates and the price-label list.
 #include "client/documents/ContentRules.h"
 #include "client/documents/ShowPack.h"
+#include "store/shared/StoreCodes.h"
 #include "tests/gui/documents/DocumentFixture.h"
 
 #include <QDragEnterEvent>
@@ -68,6 +69,10 @@ protected:
             if (before)
                 before(e);
             e->btnOK->click();
+            if (e->isVisible()) {
+                ADD_FAILURE() << "the price editor did not take OK";
+                e->reject();
+            }
         });
     }
 };
@@ -144,6 +149,38 @@ TEST_F(Content, ASupplyPositionHasNoLotAndTheEditorsNewPrice)
     EXPECT_EQ(rows[0][3].toMoney(), Money::fromWhole(26));
     EXPECT_EQ(cell(0, "VSTOREID").toInt64(), 0);
     EXPECT_EQ(cell(0, "VSUMM").toMoney(), Money::fromWhole(160)) << "a supply sums its purchase prices";
+}
+
+TEST_F(Content, AReturnProposesThePriceTheItemLastSoldAt)
+{
+    // Sold at 70 with a discount off 75; then a dearer lot comes in at 90.
+    fill([&](storedb::StoreCalls &calls) {
+        const qint64 sale = calls.newDocument(storedb::kSale, userId);
+        calls.editTitle(4, sale, QDate::currentDate(), buyer, QString(), 0,
+                        store::kNonCash); // no cash desk needed
+        calls.addPosition(sale, storedb::kSale, goods, 1, Money::fromWhole(50), Money::fromWhole(5),
+                          Money::fromWhole(70), lot);
+        calls.execDocument(sale, buyer, userId);
+    });
+    supplyAgain(5, Money::fromWhole(60), Money::fromWhole(90));
+    AppParam.UseRounding = 3;
+    open(dtReturn, dsNew, buyer, 0);
+    pickItem(goods);
+    QString lastPrice, proposed;
+    okEditor([&](TfrmPriceEditor *e) {
+        lastPrice = e->lblAmount->text();
+        proposed = e->edNewPrice->text();
+    });
+    window->acAddToDocum->trigger();
+    EXPECT_TRUE(lastPrice.startsWith(QStringLiteral("70,00"))) << lastPrice.toStdString();
+    EXPECT_EQ(proposed, QStringLiteral("70,00"));
+    EXPECT_TRUE(dialogs->calls().empty()) << messageTexts().toStdString();
+    ASSERT_EQ(window->cdsDocum->rowCount(), 1);
+    const auto rows = stored().rows;
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_EQ(rows[0][4].toMoney(), Money::fromWhole(70));
+    EXPECT_EQ(rows[0][2].toMoney(), Money::fromWhole(70)) << "a return's purchase price is its price";
+    EXPECT_EQ(rows[0][5].toInt64(), 0);
 }
 
 TEST_F(Content, ASaleWithoutDiscountWritesTheLotsPriceAndNoDifference)

@@ -8,7 +8,9 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
@@ -163,6 +165,22 @@ TEST_F(Documents, APurchasePriceOfZeroInASaleAsksAndNoStopsWithoutACall)
     EXPECT_EQ(transCounters().writing, writes);
     EXPECT_EQ(documState(), 0);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(Documents, AnExecutionCheckNamesThePositionByTheNumberTheGridShows)
+{
+    open(dtSale, dsNew, buyer, 0);
+    addPosition(1, Money::fromWhole(50), Money::fromWhole(75));
+    addPosition(1, Money(), Money::fromWhole(75));
+    dialogs->answerMessage(Button::Yes).answerMessage(Button::No);
+    window->acExecDocum->trigger();
+    const auto asked = dialogs->callsOf(Kind::Message);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].caption, QStringLiteral("Позиция №2"));
+    QTableView *grid = window->grdDocum->view();
+    EXPECT_TRUE(grid->verticalHeader()->isVisibleTo(window.get()));
+    EXPECT_EQ(grid->model()->headerData(1, Qt::Vertical).toString(), QStringLiteral("2"));
+    EXPECT_EQ(window->cdsDocum->value(1, QStringLiteral("VPURCH")).toMoney(), Money());
 }
 
 TEST_F(Documents, AfterExecutionTheWindowIsReadOnlyAndCtrlEnterDoesNothing)
@@ -906,6 +924,40 @@ TEST_F(Catalogue, KeysMoveBetweenTheTreeTheListsAndTheFindBox)
     ASSERT_TRUE(window->edFindItem->isVisible());
     QTest::keyClick(documView, Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(window->edFindItem->hasFocus());
+    goodsView->setFocus();
+    QTest::keyClick(goodsView, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(window->edFindItem->hasFocus()) << "the goods list leaves Ctrl+F to the find box";
+}
+
+TEST_F(Catalogue, TheGoodsListsFindDialogComesFromItsMenuAndSearchesTheListedRows)
+{
+    fill([this](storedb::StoreCalls &calls) {
+        for (const char *name : {"Кефир", "Сметана", "Ряженка"}) {
+            storedb::GoodsCard card;
+            card.group = group;
+            card.name = QString::fromUtf8(name);
+            card.unit = unit;
+            calls.addGoods(card);
+        }
+    });
+    open(dtSupply, dsNew, supplier, -1); // every item listed, in stock or not
+    window->show();
+    ASSERT_GE(window->LoadGoods(group, QString()), 4);
+    QAction *find = window->grdGoods->findAction();
+    ASSERT_NE(find, nullptr);
+    EXPECT_TRUE(window->pmGoods->actions().contains(find));
+    window->grdGoods->setCurrentRow(0);
+    find->trigger();
+    widgets::TGridFindDialog *f = window->grdGoods->findDialog();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->isVisible());
+    f->edText->setText(QStringLiteral("ряж"));
+    f->btnFind->click();
+    ASSERT_GE(window->grdGoods->currentRow(), 0);
+    EXPECT_EQ(
+        window->cdsGoods->value(window->grdGoods->currentRow(), QStringLiteral("VGOODSNAME")).toString(),
+        QStringLiteral("Ряженка"));
+    f->close();
 }
 
 } // namespace

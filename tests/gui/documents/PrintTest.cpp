@@ -329,6 +329,41 @@ TEST_F(Printing, StickersRepeatEachRowByItsWholeAmount)
     EXPECT_EQ(window->cdsDocum->rowCount(), 1);
 }
 
+// A label quantity typed a few digits too long would build millions of stickers:
+// a print of more than a thousand asks first (No by default), and more than can
+// sensibly be printed at once is refused.
+TEST_F(Printing, AMistypedStickerQuantityAsksBeforeBuildingTheCopies)
+{
+    openLabels();
+    addLabel(s("Молоко"), 600);
+    addLabel(s("Кефир"), 400);
+    choose(blankOf(btSticker));
+    print();
+    EXPECT_TRUE(dialogs->calls().empty()) << "a thousand is printed without a question";
+    EXPECT_EQ(titles.size(), 1);
+
+    addLabel(s("Сливки"), 1.5);
+    dialogs->answerMessage(Button::No);
+    print();
+    ASSERT_EQ(dialogs->calls().size(), 1U);
+    EXPECT_EQ(dialogs->calls()[0].caption, s("Печать наклеек"));
+    EXPECT_EQ(dialogs->calls()[0].text, s("Будет напечатано наклеек: 1 001.\rПродолжить?"));
+    EXPECT_EQ(dialogs->calls()[0].defaultButton, Button::No);
+    EXPECT_EQ(titles.size(), 1) << "No prints nothing";
+
+    dialogs->clear();
+    window->cdsPrint->setValue(0, QStringLiteral("VAMOUNT"), 6000000.0);
+    dialogs->answerMessage(Button::Ok);
+    print();
+    ASSERT_EQ(dialogs->calls().size(), 1U);
+    EXPECT_EQ(dialogs->calls()[0].kind, Kind::Message);
+    EXPECT_EQ(dialogs->calls()[0].icon, widgets::Icon::Error);
+    EXPECT_EQ(dialogs->calls()[0].text,
+              s("Наклеек к печати: 6 000 401.\rЗа один раз можно напечатать не больше 100 000: "
+                "исправьте количество."));
+    EXPECT_EQ(titles.size(), 1);
+}
+
 TEST_F(Printing, ARefusedContractPrintsNothing)
 {
     open(dtSale, dsNew, client, store::kNonCash);

@@ -26,6 +26,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QHash>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
@@ -392,6 +393,9 @@ TEST_F(Journal, ACreditSalePaidInTwoPartsAndAPaymentRemoved)
 
     withPayments(window->acDocumPayments, [&](TfrmPayments &d) {
         EXPECT_EQ(d.cdsPayments->rowCount(), 1);
+        EXPECT_TRUE(d.grdPayments->view()->verticalHeader()->isVisibleTo(&d)) << "rows are numbered";
+        EXPECT_EQ(d.grdPayments->view()->model()->headerData(0, Qt::Vertical).toString(),
+                  QStringLiteral("1"));
         d.acIncPayment->trigger();
         EXPECT_EQ(d.edSumm->text(), QStringLiteral("50,00"));
         pay(d, true, 2, QString());
@@ -835,6 +839,29 @@ TEST_F(Journal, ALongJournalComesInStepsAndShowsItsTotalOnlyWhenComplete)
                   QDateTime(cell(r, "VDATE").toDate(), cell(r, "VTIME").toTime()))
             << "row " << r;
     EXPECT_EQ(footerTotal(), widgets::formatMoney(M("3500"), QStringLiteral("#,##0.00")));
+}
+
+TEST_F(Journal, TheFindDialogFindsADocumentBeyondTheRowsLoadedSoFar)
+{
+    manyDocuments();
+    open();
+    ASSERT_TRUE(window->journalLoading());
+    const qint64 last =
+        sysdba(QStringLiteral("select max(FID) from TDOCUMTITLES")).rows.at(0).at(0).toInt64();
+    ASSERT_EQ(window->cdsJournal->find(QStringLiteral("VID"), last), -1) << "not read yet";
+    QTableView *view = window->grdJournal->view();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+    widgets::TGridFindDialog *f = window->grdJournal->findDialog();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->isVisible());
+    f->edText->setText(QString::number(last));
+    f->cboColumn->setCurrentIndex(f->cboColumn->findText(QStringLiteral("НОМЕР")));
+    f->cboMatch->setCurrentIndex(2);
+    f->btnFind->click();
+    ASSERT_GE(window->grdJournal->currentRow(), 0);
+    EXPECT_EQ(cell(window->grdJournal->currentRow(), "VID").toInt64(), last);
+    f->close();
 }
 
 TEST_F(Journal, AReadWhileLoadingStartsOverAndACutOffLoadingReadsAgainOnItsRow)

@@ -1,6 +1,7 @@
 #include "client/documents/PriceEditor.h"
 #include "client/core/Pictures.h"
 #include "tests/support/QtPrinters.h"
+#include "widgets/Dialogs.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmar::client;
+using velmar::widgets::Button;
 using velmar::widgets::TNumericEdit;
 
 namespace {
@@ -60,6 +62,9 @@ protected:
     TPriceParam param;
     std::unique_ptr<TfrmPriceEditor> editor;
     int beeps = 0;
+    velmar::widgets::ScriptedDialogs *dialogs =
+        new velmar::widgets::ScriptedDialogs([](const QString &m) { ADD_FAILURE() << m.toStdString(); });
+    velmar::widgets::ScopedDialogs scopedDialogs{std::unique_ptr<velmar::widgets::Dialogs>(dialogs)};
 };
 
 } // namespace
@@ -104,14 +109,147 @@ TEST_F(PriceEditor, SupplyMarkupSumAndRounding)
     EXPECT_EQ(p.UseRounding, 3);
 }
 
-TEST_F(PriceEditor, OpeningAppliesTheLastRoundingMode)
+// A position's price opens as it is, whatever mode was last used; the mode rounds
+// only where its label shows (a supply, a sale in discount mode) and then only a
+// price changed in the editor. Elsewhere the label is hidden and so is rounding.
+TEST_F(PriceEditor, APriceChangesOnlyWhereTheRoundingShows)
 {
-    param.Purch = m("100");
-    param.NewPrice = m("130.01");
-    param.UseRounding = 3;
-    TfrmPriceEditor &w = open(dtSupply, param);
-    EXPECT_EQ(w.edNewPrice->text(), QStringLiteral("131,00"));
-    EXPECT_EQ(w.edPercent->text(), QStringLiteral("31,00"));
+    const Money lotPrice = m("200.3");
+    struct Case {
+        const char *name;
+        TDocumType type;
+        TActionType action;
+        Money purch, diff, newPrice; // as the position holds them
+        const char *opened;          // the new price shown at opening
+        bool rounds;                 // the rounding label shows
+    };
+    const Case cases[] = {
+        {"supply", dtSupply, atEdit, m("150"), m("50.3"), lotPrice, "200,30", true},
+        {"sale", dtSale, atAdd, Money(), Money(), Money(), "200,30", false},
+        {"discounted sale", dtSale, atEdit, m("150"), m("10"), m("190.3"), "190,30", true},
+        {"return", dtReturn, atEdit, lotPrice, Money(), lotPrice, "200,30", false},
+        {"revaluation", dtReValuation, atAdd, Money(), Money(), Money(), "200,30", false},
+        {"revaluation edited", dtReValuation, atEdit, lotPrice, m("5.2"), m("205.5"), "205,50", false},
+    };
+    user.Discount = 10;
+    for (const Case &c : cases) {
+        for (int mode = 0; mode < kRoundingModes; ++mode) {
+            SCOPED_TRACE(testing::Message() << c.name << ", mode " << mode);
+            param = {};
+            param.Amount = 1;
+            param.Retails = {{11, 5, m("150"), lotPrice}};
+            param.Purch = c.purch;
+            param.Diff = c.diff;
+            param.NewPrice = c.newPrice;
+            param.UseRounding = std::int8_t(mode);
+            TfrmPriceEditor &w = open(c.type, param, gtGoods, c.action);
+            EXPECT_EQ(w.edNewPrice->text(), QString::fromLatin1(c.opened)) << "opened as it is";
+            EXPECT_EQ(w.discountMode(), c.type != dtSupply && !c.diff.isZero())
+                << "the lot's own price is no discount";
+            EXPECT_EQ(w.lblUseRounding->isVisible(), c.rounds);
+            EXPECT_EQ(w.lblUseRounding->text(), roundingLabel(mode));
+
+            // Another field changes: the price is rounded only in sight.
+            const Money opened = fieldMoney(QString::fromLatin1(c.opened));
+            type(w.edAmount, QStringLiteral("2"));
+            const Money afterAmount = c.rounds ? roundPrice(opened, mode) : opened;
+            EXPECT_EQ(fieldMoney(w.edNewPrice->text()), afterAmount);
+
+            // A double click on the labels changes a mode only where it shows.
+            QLabel *label = c.rounds ? w.lblUseRounding : w.lblAvailable;
+            if (label->isVisible())
+                QTest::mouseDClick(label, Qt::LeftButton);
+            const int next = c.rounds ? nextRoundingMode(mode) : mode;
+            EXPECT_EQ(w.roundingMode(), next);
+            const Money shown = c.rounds ? roundPrice(afterAmount, next) : opened;
+            EXPECT_EQ(fieldMoney(w.edNewPrice->text()), shown);
+
+            const TPriceParam p = readBack();
+            EXPECT_EQ(p.UseRounding, next) << "a hidden mode is handed back as it came";
+            switch (c.type) {
+            case dtSale:
+                EXPECT_EQ(p.NewPrice, c.rounds ? shown : Money());
+                EXPECT_EQ(p.Diff, c.rounds ? lotPrice - shown : Money());
+                break;
+            case dtSupply:
+                EXPECT_EQ(p.NewPrice, shown);
+                EXPECT_EQ(p.Diff, shown - c.purch);
+                break;
+            case dtReturn:
+                EXPECT_EQ(p.NewPrice, shown);
+                EXPECT_EQ(p.Purch, shown);
+                break;
+            default:
+                EXPECT_EQ(p.NewPrice, shown);
+                EXPECT_EQ(p.Diff, shown - lotPrice);
+                break;
+            }
+            editor.reset();
+        }
+    }
+}
+
+// Enter in a supply or a return with a price of 0,00 asks first, No being the
+// answer Enter gives; No leaves the editor open on the price that is missing.
+TEST_F(PriceEditor, AZeroPriceIsTakenOnlyWhenConfirmed)
+{
+    const QString one = QStringLiteral("\rВнести позицию с нулевой ценой?");
+    struct Case {
+        const char *name;
+        TDocumType type;
+        TGoodsType kind;
+        const char *purch, *newPrice;
+        QString question; // empty: none asked
+        const char *focus;
+    };
+    const Case cases[] = {
+        {"supply, both", dtSupply, gtGoods, "0", "0",
+         QStringLiteral("Закупочная и розничная цены равны 0,00.\rВнести позицию с нулевыми ценами?"),
+         "edPurch"},
+        {"supply, retail", dtSupply, gtGoods, "10", "0", QStringLiteral("Розничная цена равна 0,00.") + one,
+         "edNewPrice"},
+        {"supply, purchase", dtSupply, gtGoods, "0", "15",
+         QStringLiteral("Закупочная цена равна 0,00.") + one, "edPurch"},
+        {"supply, service", dtSupply, gtService, "0", "0", QStringLiteral("Розничная цена равна 0,00.") + one,
+         "edNewPrice"},
+        {"supply, priced", dtSupply, gtGoods, "10", "15", QString(), nullptr},
+        {"return", dtReturn, gtGoods, "0", "0", QStringLiteral("Цена возврата равна 0,00.") + one,
+         "edNewPrice"},
+        {"return, priced", dtReturn, gtGoods, "0", "12", QString(), nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs->clear();
+        param = {};
+        param.Amount = 1;
+        param.Purch = m(c.purch);
+        param.NewPrice = m(c.newPrice);
+        TfrmPriceEditor &w = open(c.type, param, c.kind);
+        QWidget *first = c.kind == gtService ? static_cast<QWidget *>(w.edNewPrice) : w.edAmount;
+        first->setFocus();
+        if (!c.question.isEmpty())
+            dialogs->answerMessage(Button::No);
+        QTest::keyClick(first, Qt::Key_Return);
+        if (c.question.isEmpty()) {
+            EXPECT_EQ(w.result(), QDialog::Accepted);
+            EXPECT_TRUE(dialogs->calls().empty());
+            editor.reset();
+            continue;
+        }
+        ASSERT_EQ(dialogs->calls().size(), 1U);
+        EXPECT_EQ(dialogs->calls()[0].caption, QStringLiteral("Нулевая цена"));
+        EXPECT_EQ(dialogs->calls()[0].text, c.question);
+        EXPECT_EQ(dialogs->calls()[0].defaultButton, Button::No);
+        EXPECT_TRUE(w.isVisible()) << "No keeps the editor open";
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(c.focus));
+
+        dialogs->answerMessage(Button::Yes);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+        EXPECT_EQ(readBack().NewPrice, m(c.newPrice));
+        editor.reset();
+    }
 }
 
 TEST_F(PriceEditor, TabbingIntoTheNewPriceAndTypingFiveGivesFive)

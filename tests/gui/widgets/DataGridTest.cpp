@@ -4,9 +4,13 @@
 #include "tests/support/QtPrinters.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
@@ -385,3 +389,101 @@ TEST_F(DataGrid, CurrentRowActivationAndContextMenu)
 }
 
 } // namespace
+
+TEST_F(DataGrid, RowNumbersCountFromOneAndFollowTheList)
+{
+    QHeaderView *numbers = grid.view()->verticalHeader();
+    EXPECT_FALSE(numbers->isVisible()) << "off unless asked for";
+    grid.setRowNumbers(true);
+    ASSERT_TRUE(numbers->isVisible());
+    EXPECT_EQ(shown()->headerData(0, Qt::Vertical).toString(), QStringLiteral("1"));
+    EXPECT_EQ(shown()->headerData(3, Qt::Vertical).toString(), QStringLiteral("4"));
+    model.remove(0);
+    EXPECT_EQ(shown()->headerData(0, Qt::Vertical).toString(), QStringLiteral("1"));
+    EXPECT_EQ(shown()->headerData(2, Qt::Vertical).toString(), QStringLiteral("3"));
+    for (int i = 0; i < 1000; ++i)
+        model.append({{"VID", 10 + i}});
+    QTest::qWait(10);
+    const QString last = shown()->headerData(model.rowCount() - 1, Qt::Vertical).toString();
+    EXPECT_EQ(last, QStringLiteral("1003"));
+    EXPECT_GE(numbers->width(), numbers->fontMetrics().horizontalAdvance(last)) << "the widest number fits";
+}
+
+TEST_F(DataGrid, TheFindDialogFindsRowsByTextColumnAndMatch)
+{
+    model.clear();
+    for (const char *name :
+         {"Молоко 3,2%", "Хлеб ржаной", "молоко топлёное", "Кефир", "Хлеб", "Сыр на молоке"})
+        model.append({{"VNAME", QString::fromUtf8(name)}, {"VID", int(model.rowCount()) + 1}});
+    grid.setReadOnly(true);
+    QTableView *view = grid.view();
+    EXPECT_EQ(grid.findDialog(), nullptr);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(grid.findDialog(), nullptr) << "off unless asked for";
+
+    bool loaded = false;
+    grid.beforeFind = [&] { loaded = true; };
+    grid.setFindDialog(true);
+    grid.setCurrentRow(0);
+    view->setCurrentIndex(at(0, cName));
+    QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+    TGridFindDialog *f = grid.findDialog();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->isVisible());
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("Поиск"));
+    EXPECT_EQ(f->cboColumn->currentText(), QStringLiteral("НАИМЕНОВАНИЕ")) << "the current column first";
+
+    // Any part of the field, any case, on from the row after the current one.
+    f->edText->setText(QStringLiteral("МОЛОК"));
+    f->btnFind->click();
+    EXPECT_TRUE(loaded) << "the rest of a list read in steps is read first";
+    EXPECT_EQ(grid.currentRow(), 2);
+    f->btnFind->click();
+    EXPECT_EQ(grid.currentRow(), 5);
+    f->btnFind->click();
+    EXPECT_EQ(grid.currentRow(), 0) << "on from the top once the end is passed";
+
+    f->chkCase->setChecked(true);
+    f->btnFind->click();
+    EXPECT_EQ(grid.currentRow(), 0) << "nothing else matches the case";
+    EXPECT_EQ(f->lblResult->text(), QStringLiteral("Не найдено: «МОЛОК»"));
+    f->chkCase->setChecked(false);
+
+    // The whole field, and from the start of the field.
+    f->edText->setText(QStringLiteral("хлеб"));
+    f->cboMatch->setCurrentIndex(2);
+    f->btnFind->click();
+    EXPECT_EQ(grid.currentRow(), 4);
+    EXPECT_TRUE(f->lblResult->text().isEmpty());
+    f->cboMatch->setCurrentIndex(1);
+    f->btnFind->click();
+    EXPECT_EQ(grid.currentRow(), 1);
+
+    // Backwards, and in another column; every column finds the code too.
+    f->cboDirection->setCurrentIndex(1);
+    f->btnFind->click();
+    EXPECT_EQ(grid.currentRow(), 4);
+    f->cboDirection->setCurrentIndex(0);
+    f->cboMatch->setCurrentIndex(2);
+    f->edText->setText(QStringLiteral("4"));
+    f->cboColumn->setCurrentIndex(f->cboColumn->findText(QStringLiteral("КОД")));
+    f->btnFind->click();
+    EXPECT_EQ(grid.currentRow(), 3);
+    f->cboColumn->setCurrentIndex(0);
+    EXPECT_EQ(f->cboColumn->currentText(), QStringLiteral("Во всех колонках"));
+    f->edText->setText(QStringLiteral("6"));
+    f->btnFind->click();
+    EXPECT_EQ(grid.currentRow(), 5);
+    EXPECT_EQ(f->cboColumn->findText(QStringLiteral("ДАТА")), -1) << "hidden columns are not offered";
+
+    // F3 in the grid finds the next row with the last text.
+    f->edText->setText(QStringLiteral("молоко"));
+    f->cboMatch->setCurrentIndex(1);
+    f->btnClose->click();
+    EXPECT_FALSE(f->isVisible());
+    grid.setCurrentRow(0);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_F3);
+    EXPECT_EQ(grid.currentRow(), 2);
+}
