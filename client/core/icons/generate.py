@@ -120,6 +120,11 @@ svg('item_edit', f'''<rect x="5" y="4" width="17" height="23" rx="2" fill="{PAPE
 <path d="M14 24 L26 12 L29 15 L17 27 L13 28 Z" fill="{YELLOW}" {SW}/>''')
 svg('item_delete', f'''<rect x="5" y="4" width="17" height="23" rx="2" fill="{PAPER}" {SW}/>
 <circle cx="22" cy="22" r="7" fill="{RED}" {SW}/><path d="M19 19 L25 25 M25 19 L19 25" stroke="{PAPER}" stroke-width="2.2" stroke-linecap="round"/>''')
+# import / export: a sheet with arrows in and out
+svg('generate', f'''<rect x="9" y="4" width="16" height="24" rx="2" fill="{PAPER}" {SW}/>
+<path d="M12 10 H22 M12 15 H22 M12 20 H18" stroke="{GREEN}" stroke-width="1.6" stroke-linecap="round"/>
+<path d="M2 12 H9 M6 9 L9 12 L6 15" fill="none" stroke="{BLUE}" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>
+<path d="M25 22 H31 M28 19 L31 22 L28 25" fill="none" stroke="{ORANGE}" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>''')
 # background of the sign-in window, 480 x 275
 with open(os.path.join(D,'splash_background.svg'),'w') as f:
     shelves=''.join(f'<rect x="{300+i*34}" y="{150+((i*7)%3)*4}" width="26" height="{34-((i*5)%3)*6}" rx="2" fill="#ffffff" fill-opacity="0.10"/>' for i in range(5))

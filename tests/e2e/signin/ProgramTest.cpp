@@ -1,12 +1,12 @@
 // The client program itself, started as a desktop starts it.
 #include "platform/SingleInstance.h"
+#include "tests/support/InstanceLock.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
-using velmar::platform::SingleInstance;
 
 namespace {
 
@@ -29,18 +29,7 @@ TEST(Program, ASigtermAtTheSignInWindowEndsItWithStatus0)
     ASSERT_TRUE(client.waitForStarted()) << client.errorString().toStdString();
 
     // It takes the single-instance lock after its signal handlers are in, before the window.
-    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
-    SingleInstance probe(velmar::platform::kClientMutexName);
-    const bool running = QTest::qWaitFor(
-        [&] {
-            if (!probe.tryAcquire())
-                return true;
-            probe.release();
-            return false;
-        },
-        20000);
-    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    const bool running = velmar::test::waitForInstanceLock(velmar::platform::kClientMutexName, runtime);
     ASSERT_TRUE(running);
 
     client.terminate(); // SIGTERM

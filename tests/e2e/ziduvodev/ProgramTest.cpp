@@ -1,6 +1,7 @@
 // The maintenance program itself, as a desktop, a shell or systemd starts it.
 #include "platform/SingleInstance.h"
 #include "store/server/PrivateServer.h"
+#include "tests/support/InstanceLock.h"
 #include "tests/support/StoreDatabase.h"
 #include "tests/support/TestServer.h"
 
@@ -157,18 +158,7 @@ TEST_F(ZiduvodevProgram, ASigtermWhileIdleEndsItWithStatus0)
         QProcess p;
         start(p, c.arguments, test::server().password);
         // It takes its lock after its signal handlers are in.
-        const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", dir.filePath("run").toLocal8Bit());
-        platform::SingleInstance probe(c.lock);
-        const bool running = QTest::qWaitFor(
-            [&] {
-                if (!probe.tryAcquire())
-                    return true;
-                probe.release();
-                return false;
-            },
-            20000);
-        qputenv("XDG_RUNTIME_DIR", savedRuntime);
+        const bool running = test::waitForInstanceLock(c.lock, dir.filePath("run"));
         ASSERT_TRUE(running);
         QTest::qWait(300);
 
