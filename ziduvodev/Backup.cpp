@@ -6,6 +6,7 @@
 #include "platform/SingleInstance.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -451,7 +452,11 @@ TOutcome MakeBackup(TZidContext &ctx)
     if (!toolExists(ctx))
         return TOutcome::failed(QStringLiteral("Утилита резервирования указана неверно!"));
 
-    OperationLock lock(QStringLiteral("backup"));
+    // Two copies backing up one database would race for its files; copies of
+    // other databases (another shop on the machine) go on side by side.
+    const QByteArray database = (ctx.params.ConnectParam.cpPort + u':' + resolvedPath(ctx.params.ConnectParam.cpPath)).toUtf8();
+    OperationLock lock(QStringLiteral("backup-") +
+                       QString::fromLatin1(QCryptographicHash::hash(database, QCryptographicHash::Sha1).toHex().left(16)));
     if (!lock.acquire())
         return TOutcome::failed(QStringLiteral("Резервное копирование уже выполняется другой копией программы"));
     removeScratchLeftovers(ctx.params);
