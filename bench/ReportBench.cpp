@@ -94,6 +94,18 @@ struct PagesToPdf : reporting::PdfExport {
     qint64 pages = 0;
 };
 
+// The price list template over the rows, written to the PDF page by page; the pages written.
+qint64 priceListToPdf(const reporting::Dataset &data, const QString &pdf)
+{
+    reporting::Report r;
+    r.loadFromFile(templatePath("Отчет_прайс-лист.fr3"));
+    r.setDataset(QStringLiteral("frxDBSnapShot"), &data);
+    PagesToPdf out(pdf);
+    r.prepare(out);
+    out.finish();
+    return out.pages;
+}
+
 // Rows shaped like the price list procedure's: goods in groups of 500, in name order. The peak is the
 // process's: run one price list alone (--benchmark_filter) to see its own.
 void BM_PriceListRows(benchmark::State &state)
@@ -112,15 +124,8 @@ void BM_PriceListRows(benchmark::State &state)
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("price.pdf"));
     qint64 pages = 0;
-    for (auto _ : state) {
-        reporting::Report r;
-        r.loadFromFile(templatePath("Отчет_прайс-лист.fr3"));
-        r.setDataset(QStringLiteral("frxDBSnapShot"), &data);
-        PagesToPdf out(pdf);
-        r.prepare(out);
-        out.finish();
-        pages = out.pages;
-    }
+    for (auto _ : state)
+        pages = priceListToPdf(data, pdf);
     state.counters["rows"] = goods;
     state.counters["pages"] = static_cast<double>(pages);
     state.counters["peak_MB"] = peakMegabytes();
@@ -156,14 +161,8 @@ void BM_PriceListFromStore(benchmark::State &state)
             const db::ResultSet result = q.fetchAll();
             tr.commit();
             const client::ResultSetDataset data(result);
-            reporting::Report r;
-            r.loadFromFile(templatePath("Отчет_прайс-лист.fr3"));
-            r.setDataset(QStringLiteral("frxDBSnapShot"), &data);
-            PagesToPdf out(pdf);
-            r.prepare(out);
-            out.finish();
             rows = static_cast<qint64>(result.rows.size());
-            pages = out.pages;
+            pages = priceListToPdf(data, pdf);
         } catch (const std::exception &e) {
             state.SkipWithError(e.what());
             return;
