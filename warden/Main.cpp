@@ -112,7 +112,15 @@ void TfrmMain::buildUserPage(QWidget *page)
     pageLayout->setContentsMargins(2, 2, 2, 2);
     pageLayout->addWidget(split);
 
-    grdUsers = new widgets::TDataGrid(split);
+    auto *pnUsers = new QWidget(split);
+    auto *usersLayout = new QVBoxLayout(pnUsers);
+    usersLayout->setContentsMargins(0, 0, 0, 0);
+    tbUsers = new QToolBar(pnUsers);
+    tbUsers->setObjectName(QStringLiteral("tbUsers"));
+    tbUsers->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    usersLayout->addWidget(tbUsers);
+    grdUsers = new widgets::TDataGrid(pnUsers);
+    usersLayout->addWidget(grdUsers);
     grdUsers->setObjectName(QStringLiteral("grdUsers"));
     grdUsers->setModel(&dm_.cdsUsers);
     widgets::GridColumn pictureColumn;
@@ -136,9 +144,17 @@ void TfrmMain::buildUserPage(QWidget *page)
     pmUsers = new QMenu(this);
     miNewUser = pmUsers->addAction(QStringLiteral("Новый"), this, &TfrmMain::acNewUserExecute);
     miDelUser = pmUsers->addAction(QStringLiteral("Удалить"), this, &TfrmMain::acDelUserExecute);
-    connect(pmUsers, &QMenu::aboutToShow, this,
-            [this] { miDelUser->setVisible(dm_.cdsUsers.rowCount() > 0); });
+    const auto showDelete = [this] { miDelUser->setVisible(dm_.cdsUsers.rowCount() > 0); };
+    connect(pmUsers, &QMenu::aboutToShow, this, showDelete);
+    connect(&dm_.cdsUsers, &QAbstractItemModel::rowsInserted, this, showDelete);
+    connect(&dm_.cdsUsers, &QAbstractItemModel::rowsRemoved, this, showDelete);
+    connect(&dm_.cdsUsers, &QAbstractItemModel::modelReset, this, showDelete);
     grdUsers->setContextMenu(pmUsers);
+    // The same commands above the list, for those who do not look for a popup menu.
+    tbUsers->addAction(miNewUser);
+    tbUsers->addAction(miDelUser);
+    miNewUser->setToolTip(QStringLiteral("Новый пользователь"));
+    miDelUser->setToolTip(QStringLiteral("Удалить пользователя"));
     connect(grdUsers, &widgets::TDataGrid::currentRowChanged, this, &TfrmMain::userRowChanged);
 
     auto *pnUser = new QWidget(split);

@@ -21,6 +21,7 @@ class QScrollArea;
 class QStackedWidget;
 class QTabWidget;
 class QTableWidget;
+class QToolBar;
 class QToolButton;
 class QTreeWidget;
 
@@ -99,6 +100,7 @@ public:
     // Above both pages: the server and database Warden works on.
     QLabel *lblDatabase;
     widgets::TDataGrid *grdUsers;
+    QToolBar *tbUsers; // the list's commands in sight, above it
     QMenu *pmUsers;
     QAction *miNewUser;
     QAction *miDelUser;

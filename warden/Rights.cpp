@@ -125,10 +125,10 @@ void TRightsState::reset(int value)
         entry(c.key).mark = value;
         switch (c.kind) {
         case RightKind::Button:
-            entry(c.key).on = value == 1;
+            entry(c.key).on = false;
             break;
         case RightKind::Check:
-            setChecked(c.key, value == 1);
+            setChecked(c.key, false);
             break;
         case RightKind::Discount:
             setDiscountText(QString());

@@ -38,8 +38,9 @@ class TRightsState {
 public:
     TRightsState();
 
-    // ResetRightsControls: every mark := value; buttons and check boxes on for
-    // 1, off for 0; the discount box emptied.
+    // ResetRightsControls: every mark := value (1 for a new user, so that every
+    // key is written at its first save); every button and check box off, the
+    // discount box emptied. A new user starts with no right: each is given by hand.
     void reset(int value);
     // A user's rights rows over a reset: each row naming a control clears its
     // mark, then sets it ("btn"/"chk": its integer value is not 0; "ed": the

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 
 using namespace velmar;
@@ -38,7 +39,7 @@ protected:
 
 } // namespace
 
-TEST_F(WardenUsers, ANewUserIsSavedWithItsCardCashdeskAndEveryRightShown)
+TEST_F(WardenUsers, ANewUserIsSavedWithItsCardCashdeskAndOnlyTheRightsGiven)
 {
     seedUser(QStringLiteral("WU_SEED"));
     int desk = 0;
@@ -46,15 +47,25 @@ TEST_F(WardenUsers, ANewUserIsSavedWithItsCardCashdeskAndEveryRightShown)
     warden::TfrmMain &w = open();
     ASSERT_EQ(dm->cdsUsers.rowCount(), 1);
 
-    w.acNewUserExecute();
+    // the button above the list adds a user as the list's menu does
+    auto *newUser = qobject_cast<QToolButton *>(w.tbUsers->widgetForAction(w.miNewUser));
+    ASSERT_NE(newUser, nullptr);
+    EXPECT_FALSE(w.tbUsers->isHidden());
+    newUser->click();
     w.acNewUserExecute(); // a second "Новый" goes to the unsaved row
     ASSERT_EQ(dm->cdsUsers.rowCount(), 2);
     const int row = w.currentUserRow();
     EXPECT_EQ(listValue(row, "FID").toInt(), 0);
     EXPECT_EQ(listValue(row, "FVIEW").toInt(), 16);
     EXPECT_TRUE(w.edLogin->isEnabled());
-    EXPECT_TRUE(w.rightsButton(QStringLiteral("btnSale"))->isChecked());
-    EXPECT_TRUE(w.rightsCheck(QStringLiteral("chkGiveDebt"))->isChecked());
+    // a new user starts with no right at all
+    for (const warden::RightControl &c : warden::rightControls()) {
+        if (c.kind == warden::RightKind::Button) {
+            EXPECT_FALSE(w.rightsButton(c.key)->isChecked()) << c.key.toStdString();
+        } else if (c.kind == warden::RightKind::Check) {
+            EXPECT_FALSE(w.rightsCheck(c.key)->isChecked()) << c.key.toStdString();
+        }
+    }
 
     // only Latin letters reach the login, in capitals
     QTest::keyClicks(w.edLogin, QStringLiteral("wu1_"));
@@ -104,13 +115,13 @@ TEST_F(WardenUsers, ANewUserIsSavedWithItsCardCashdeskAndEveryRightShown)
     EXPECT_EQ(listValue(row, "FVIEW").toInt(), 6);
     EXPECT_FALSE(w.edLogin->isEnabled());
 
-    // every key written, each with what its control showed
+    // every key written, each with what its control showed: only what was given is "1"
     const auto rights = storedRights(id);
     EXPECT_EQ(rights.size(), 41u);
     for (const auto &[key, value] : rights) {
-        const QString expected = key == "btnSale" || key == "chkGiveCredit" ? "0"
+        const QString expected = key == "btnSale" || key == "chkGiveCredit" ? "1"
                                  : key == "edDiscount"                      ? "100"
-                                                                            : "1";
+                                                                            : "0";
         EXPECT_EQ(value, expected) << key.toStdString();
     }
     // the new account signs in with its password and the role

@@ -66,8 +66,8 @@ TEST_P(WardenRightsSave, WritesExactlyTheMarkedKeysWithTheValuesShown)
 INSTANTIATE_TEST_SUITE_P(
     Cases, WardenRightsSave,
     ::testing::Values(
-        // a new user saved untouched grants every right; the discount is 0
-        SaveCase{"NewUserUntouched", [](TRightsState &s) { s.reset(1); }, every("1", "0")},
+        // a new user saved untouched is granted nothing, every key written; the discount is 0
+        SaveCase{"NewUserUntouched", [](TRightsState &s) { s.reset(1); }, every("0", "0")},
         // a saved user without stored rights writes only the discount
         SaveCase{"SavedUserWithoutRows", [](TRightsState &s) { s.reset(0); }, {{"edDiscount", "0"}}},
         // one click on a saved user's bar button: that key and the discount, no other button
@@ -78,20 +78,15 @@ INSTANTIATE_TEST_SUITE_P(
                      s.clickButton("btnSale");
                  },
                  {{"btnSale", "0"}, {"edDiscount", "7"}}},
-        // check boxes the reset switched off (after a new user was shown) are written again,
-        // except where a stored row showed the same value and so cleared the mark
-        SaveCase{"ResetAfterANewUserMarksTheCheckBoxes",
+        // a saved user shown after a new one: the new user's marks are gone, only what the
+        // stored rows changed is written
+        SaveCase{"SavedUserAfterANewUser",
                  [](TRightsState &s) {
                      s.reset(1);
                      s.reset(0);
                      s.load({{"chkGiveDebt", "1"}, {"chkViewPurch", "0"}});
                  },
-                 {{"chkGiveNonCash", "0"},
-                  {"chkGiveCredit", "0"},
-                  {"chkGiveDebt", "1"},
-                  {"edDiscount", "0"},
-                  {"chkViewOtherUser", "0"},
-                  {"chkPayNonCash", "0"}}},
+                 {{"chkGiveDebt", "1"}, {"edDiscount", "0"}}},
         // a stored check box that changes what the reset showed is written again; one that does not is not
         SaveCase{"LoadedCheckBoxes",
                  [](TRightsState &s) {
@@ -148,18 +143,19 @@ TEST(WardenRights, LoadShowsStoredValuesOverTheReset)
     EXPECT_EQ(s.mark("btnSale"), 0);
     EXPECT_EQ(s.mark("btnSupply"), 0);
     for (const QString &c : kChecks)
-        // switched off by the reset, marked; the stored row cleared the mark and changed nothing
-        EXPECT_EQ(s.mark(c), c == "chkGiveDebt" ? 0 : 1) << c.toStdString();
+        // the new user's reset checked nothing, so the saved user's changed nothing to mark
+        EXPECT_EQ(s.mark(c), 0) << c.toStdString();
 }
 
-TEST(WardenRights, ANewUserStartsWithEveryRightGrantedAndMarked)
+// Least privilege: a new user is given each right by hand; every key is still written at the first save.
+TEST(WardenRights, ANewUserStartsWithNoRightAndEveryKeyMarked)
 {
     TRightsState s;
     s.reset(1);
     for (const RightControl &c : rightControls()) {
         EXPECT_EQ(s.mark(c.key), 1) << c.key.toStdString();
         if (c.kind != RightKind::Discount) {
-            EXPECT_TRUE(s.isOn(c.key)) << c.key.toStdString();
+            EXPECT_FALSE(s.isOn(c.key)) << c.key.toStdString();
         }
     }
     EXPECT_EQ(s.discountText(), "");
