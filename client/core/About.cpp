@@ -1,9 +1,12 @@
 #include "client/core/About.h"
 
 #include "client/core/ChildRegistry.h"
+#include "client/core/ClientSession.h"
+#include "client/core/FunctionSet.h"
 #include "client/core/Pictures.h"
 #include "client/core/Session.h"
 #include "platform/Shell.h"
+#include "store/shared/StoreTexts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,9 +51,26 @@ QString licencePath()
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Licence.txt"));
 }
 
+// The server's own word for its version: a build once named as required says nothing of the one running.
+QString serverVersion(ClientSession *session)
+{
+    if (!session || !session->database().connected())
+        return QStringLiteral("нет подключения к серверу");
+    QString version;
+    gateRead([&] {
+        db::Query &q = session->qryReading();
+        q.close();
+        q.setSql(store::callText(store::Call::ServerVersion));
+        const db::ResultSet rows = q.fetchAll();
+        if (!rows.rows.empty())
+            version = rows.rows.front().at(0).toString().trimmed();
+    });
+    return version.isEmpty() ? QStringLiteral("неизвестна") : QStringLiteral("Firebird ") + version;
+}
+
 } // namespace
 
-TfrmAbout::TfrmAbout(QWidget *parent) : QDialog(parent)
+TfrmAbout::TfrmAbout(QWidget *parent, ClientSession *session) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("О программе"));
@@ -68,7 +88,13 @@ TfrmAbout::TfrmAbout(QWidget *parent) : QDialog(parent)
     versionRow->addWidget(versionCaption);
     versionRow->addWidget(lblAppVer);
     versionRow->addStretch();
-    auto *dbms = new QLabel(QStringLiteral("Необходимая верия СУБД:     Firebird 2.5"), this);
+    auto *serverCaption = new QLabel(QStringLiteral("Версия СУБД (сервера) :"), this);
+    lblServerVer = new QLabel(serverVersion(session), this);
+    lblServerVer->setObjectName(QStringLiteral("lblServerVer"));
+    auto *serverRow = new QHBoxLayout;
+    serverRow->addWidget(serverCaption);
+    serverRow->addWidget(lblServerVer);
+    serverRow->addStretch();
 
     auto *thanksCaption = new QLabel(QStringLiteral("Выражаю благодарность:"), this);
     lblThanks = new QLabel(this);
@@ -103,7 +129,7 @@ TfrmAbout::TfrmAbout(QWidget *parent) : QDialog(parent)
     auto *body = new QVBoxLayout;
     body->setContentsMargins(12, 8, 12, 8);
     body->addLayout(versionRow);
-    body->addWidget(dbms);
+    body->addLayout(serverRow);
     body->addSpacing(8);
     body->addWidget(thanksCaption);
     body->addWidget(lblThanks, 1);
@@ -123,8 +149,8 @@ TfrmAbout::TfrmAbout(QWidget *parent) : QDialog(parent)
 
 void registerAboutBox()
 {
-    ChildRegistry::instance().registerCommand(CommandKind::About, [](ClientSession &, QWidget *main) {
-        TfrmAbout about(main);
+    ChildRegistry::instance().registerCommand(CommandKind::About, [](ClientSession &session, QWidget *main) {
+        TfrmAbout about(main, &session);
         about.exec();
     });
 }

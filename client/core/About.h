@@ -6,13 +6,17 @@ class QLabel;
 
 namespace velmar::client {
 
-// The About box: the program's version, the database it needs, thanks.
+class ClientSession;
+
+// The About box: the program's version, the version of the server the session
+// is connected to (asked of the server itself), thanks.
 class TfrmAbout : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmAbout(QWidget *parent = nullptr);
+    explicit TfrmAbout(QWidget *parent = nullptr, ClientSession *session = nullptr);
 
     QLabel *lblAppVer;
+    QLabel *lblServerVer;
     QLabel *lblThanks;
 
     static constexpr int kClientWidth = 400;

@@ -24,6 +24,9 @@ const Entry kCalls[] = {
     {Call::SystemVersion, "SystemVersion", {
         "SELECT FVALUE FROM TCONFIG WHERE FKEY='SYSTEM_VERSION' ROWS 1",
     }},
+    {Call::ServerVersion, "ServerVersion", {
+        "SELECT RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') AS VVERSION FROM RDB$DATABASE",
+    }},
     {Call::GetConfig, "GetConfig", {
         "SELECT * FROM PUSERSCONFIG_GETCONFIG(:UserID)",
     }},

@@ -11,6 +11,7 @@ enum class Call {
     UserState,
     GetUser,
     SystemVersion,
+    ServerVersion,
     GetConfig,
     // Units of measure and warranty terms
     Units,

@@ -356,6 +356,7 @@ std::vector<ContractCase> cases()
          {},
          {"FVALUE"},
          true},
+        {"ServerVersion", S, R, text(store::Call::ServerVersion), {}, {"VVERSION"}, true},
         {"GetConfig_Seller", S, R, kGetConfig,
          [](Ctx &c) {
              return P{{"UserID", c.d.seller}};

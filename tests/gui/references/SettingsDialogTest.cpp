@@ -1,3 +1,4 @@
+#include "client/core/About.h"
 #include "client/core/SettingsDialog.h"
 #include "tests/gui/references/WindowFixture.h"
 
@@ -159,3 +160,24 @@ TEST_F(SettingsDialog, CounterpartiesThatCouldNotBeReadKeepTheirStoredDefaults)
 }
 
 } // namespace
+
+// The About box names the server the client works with, not the one the program was once written for.
+TEST_F(SettingsDialog, AboutBoxNamesTheConnectedServer)
+{
+    const QString engine = sysdba(QStringLiteral("SELECT rdb$get_context('SYSTEM', 'ENGINE_VERSION') FROM RDB$DATABASE"))
+                               .rows.at(0)
+                               .at(0)
+                               .toString();
+    ASSERT_FALSE(engine.isEmpty());
+    {
+        TfrmAbout about(nullptr, session.get());
+        EXPECT_EQ(about.lblServerVer->text(), QStringLiteral("Firebird ") + engine);
+        for (const QLabel *label : about.findChildren<QLabel *>())
+            EXPECT_FALSE(label->text().contains(QLatin1String("2.5"))) << label->text().toStdString();
+    }
+    // Without a connection it says so, and asks the server nothing.
+    session->database().disconnect();
+    TfrmAbout about(nullptr, session.get());
+    EXPECT_EQ(about.lblServerVer->text(), QStringLiteral("нет подключения к серверу"));
+    EXPECT_EQ(frame.locks, 0);
+}
