@@ -1706,6 +1706,8 @@ void TfrmGoods::acExecDocumExecute()
         ShowBalloon(s("Обязательное поле"), s("Необходимо указать комментарий!"), edComment);
         return;
     }
+    if (!askNewItemName())
+        return;
     SetBusy(true);
     for (int row = 0; row < cdsDocum->rowCount(); ++row) {
         PositionValues p;
@@ -1737,6 +1739,35 @@ void TfrmGoods::acExecDocumExecute()
         ShowStatus(s("Ошибка при оформлении документа!"), 255);
     }
     SetBusy(false);
+}
+
+bool TfrmGoods::askNewItemName()
+{
+    const TDocumType type = FDocumParam.DocumType;
+    if (type != dtPack && type != dtSample)
+        return true;
+    // The database names the new item after the document's comment, or by its number.
+    const bool pack = type == dtPack;
+    const QString untouched = (pack ? s("Комплект №") : s("Шаблон товаров №")) + QString::number(FDocumParam.DocumID);
+    const QString comment = edComment->text().trimmed();
+    const std::optional<QString> given = widgets::dialogs().inputBox(
+        pack ? s("Новый комплект") : s("Новый шаблон товаров"),
+        (pack ? s("Наименование комплекта") : s("Наименование шаблона")) +
+            s(" (он появится в корневом каталоге \"Номенклатура\"; перенести его в группу можно потом "
+              "перетаскиванием):"),
+        comment.isEmpty() ? untouched : comment);
+    if (!given)
+        return false;
+    const QString name = given->trimmed().left(edComment->maxLength());
+    const QString wanted = name.isEmpty() || name == untouched ? QString() : name;
+    if (wanted == edComment->text() && !commentChanged_)
+        return true;
+    edComment->setText(wanted);
+    if (!EditTitle(1))
+        return false;
+    commentChanged_ = false;
+    FDocumParam.DocumComment = wanted;
+    return true;
 }
 
 bool TfrmGoods::ExecDocument()

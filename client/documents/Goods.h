@@ -104,6 +104,8 @@ public:
     // ---- header and lifecycle ----
     void LoadPersons(TDocumType type, bool editable);
     QString FillSettlement(TDocumState state, int settlementType);
+    // A pack or template document: the new item's name, asked and kept as the comment; false when cancelled.
+    bool askNewItemName();
     // PDOCUMTITLES_EDITTITLE with the action code; false when it failed.
     bool EditTitle(int act);
     bool EditTitle(int act, std::int8_t settlement); // the settlement sent instead of the stored one

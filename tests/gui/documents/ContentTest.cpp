@@ -319,8 +319,22 @@ TEST_F(Content, PacksGoOnlyIntoDocumentsThatTakeThemAndADissolvedPackFillsTheSal
     EXPECT_EQ(listed, 1);
     EXPECT_EQ(footer, QStringLiteral("225,00"));
 
-    dialogs->answerMessage(Button::Yes).answerMessage(Button::Yes);
+    // One question says what will happen at once; No leaves the pack whole.
+    const QString packName = window->cdsGoods->value(window->grdGoods->currentRow(), QStringLiteral("VGOODSNAME")).toString();
+    dialogs->answerMessage(Button::No);
     window->acAddToDocum->trigger();
+    auto asked = dialogs->callsOf(Kind::Message);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].caption, QStringLiteral("Добавить комплект"));
+    EXPECT_TRUE(asked[0].text.contains(QStringLiteral("«") + packName + QStringLiteral("»"))) << asked[0].text.toStdString();
+    EXPECT_TRUE(asked[0].text.contains(QStringLiteral("сразу, до оформления документа"))) << asked[0].text.toStdString();
+    EXPECT_EQ(window->cdsDocum->rowCount(), 0);
+    EXPECT_EQ(window->cdsGoods->value(window->grdGoods->currentRow(), QStringLiteral("VSTATE")).toInt(), 0);
+
+    dialogs->clear();
+    dialogs->answerMessage(Button::Yes);
+    window->acAddToDocum->trigger();
+    EXPECT_EQ(dialogs->callsOf(Kind::Message).size(), 1u);
     EXPECT_EQ(frame.message(), QStringLiteral("Комплект успешно расформирован!"));
     EXPECT_EQ(window->cdsGoods->value(window->grdGoods->currentRow(), QStringLiteral("VSTATE")).toInt(), 1);
     ASSERT_EQ(window->cdsDocum->rowCount(), 1) << "the content is read again with the pack's goods";

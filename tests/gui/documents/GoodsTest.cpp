@@ -209,6 +209,47 @@ TEST_F(Documents, AfterExecutionTheWindowIsReadOnlyAndCtrlEnterDoesNothing)
     EXPECT_TRUE(dialogs->calls().empty());
 }
 
+// A pack or template gets its name asked before it is made, and the question says where it will stand.
+TEST_F(Documents, APackAsksItsNameAndSaysWhereItWillStand)
+{
+    const struct {
+        TDocumType type;
+        int itemType;
+        const char *caption, *defaultName;
+    } cases[] = {{dtPack, 1, "Новый комплект", "Комплект №"}, {dtSample, 3, "Новый шаблон товаров", "Шаблон товаров №"}};
+    for (const auto &c : cases) {
+        open(c.type, dsNew, myOrg, -1);
+        addPosition(2, Money::fromWhole(50), Money::fromWhole(75));
+        const QString number = QString::number(window->DocumParam().DocumID);
+
+        // Cancelling the name executes nothing.
+        dialogs->clear();
+        dialogs->answerMessage(Button::Yes).answerInput(std::nullopt);
+        window->acExecDocum->trigger();
+        const auto asked = dialogs->callsOf(Kind::Input);
+        ASSERT_EQ(asked.size(), 1u) << c.type;
+        EXPECT_EQ(asked[0].caption, QString::fromUtf8(c.caption));
+        EXPECT_EQ(asked[0].title, QString::fromUtf8(c.defaultName) + number) << "the name it gets untouched";
+        EXPECT_TRUE(asked[0].text.contains(QStringLiteral("корневом каталоге \"Номенклатура\"")))
+            << asked[0].text.toStdString();
+        EXPECT_EQ(documState(), 0);
+
+        // The name given is the new item's, in the root group.
+        dialogs->clear();
+        dialogs->answerMessage(Button::Yes).answerInput(QStringLiteral("  Подарочный набор  "));
+        window->acExecDocum->trigger();
+        EXPECT_EQ(documState(), 2) << c.type;
+        EXPECT_EQ(window->edComment->text(), QStringLiteral("Подарочный набор"));
+        const auto item = sysdba(QStringLiteral("select FGOODSNAME, FGROUPID, FTYPE from TGOODS where FPACKID = :ID"),
+                                 {{QStringLiteral("ID"), window->DocumParam().DocumID}});
+        ASSERT_EQ(item.rows.size(), 1u);
+        EXPECT_EQ(item.rows[0][0].toString(), QStringLiteral("Подарочный набор"));
+        EXPECT_TRUE(item.rows[0][1].isNull());
+        EXPECT_EQ(item.rows[0][2].toInt(), c.itemType);
+        EXPECT_EQ(frame.message(), QStringLiteral("Новый элемент успешно создан в корневом каталоге!"));
+    }
+}
+
 // Another till's transaction holding the lot.
 class LotHolder {
 public:
