@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -125,5 +127,74 @@ void SingleInstance::release()
 }
 
 #endif
+
+namespace {
+
+constexpr char kCall[] = "show\n";
+constexpr char kTaken[] = "ok\n";
+
+QString callServerName(const QString &name)
+{
+    const QString lock = SingleInstance(name).lockFilePath();
+    if (!lock.isEmpty())
+        return lock + QLatin1String(".call");
+    QString safe = name;
+    for (QChar &c : safe)
+        if (!c.isLetterOrNumber())
+            c = QLatin1Char('_');
+    return QLatin1String("velmar-") + safe;
+}
+
+} // namespace
+
+InstanceCall::InstanceCall(const QString &name, QObject *parent) : QObject(parent), name_(name) {}
+
+InstanceCall::~InstanceCall() = default;
+
+bool InstanceCall::listen()
+{
+    if (server_)
+        return server_->isListening();
+    // Off Windows the socket lies in the lock's private folder, which taking the lock has made.
+    const QString serverName = callServerName(name_);
+    server_ = new QLocalServer(this);
+    // Only the same user may call: the folder is the user's own, and so is the socket.
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    QLocalServer::removeServer(serverName);
+    if (!server_->listen(serverName))
+        return false;
+    connect(server_, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *socket = server_->nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+                if (!socket->canReadLine())
+                    return;
+                const QByteArray line = socket->readLine(64);
+                if (line != kCall)
+                    return;
+                socket->write(kTaken);
+                socket->flush();
+                Q_EMIT called();
+            });
+        }
+    });
+    return true;
+}
+
+bool InstanceCall::callRunning(const QString &name, int timeoutMs)
+{
+    QLocalSocket socket;
+    socket.connectToServer(callServerName(name));
+    if (!socket.waitForConnected(timeoutMs))
+        return false;
+    socket.write(kCall);
+    if (!socket.waitForBytesWritten(timeoutMs))
+        return false;
+    while (!socket.canReadLine()) {
+        if (!socket.waitForReadyRead(timeoutMs))
+            return false;
+    }
+    return socket.readLine(64) == kTaken;
+}
 
 } // namespace velmar::platform

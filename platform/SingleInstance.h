@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
+
+class QLocalServer;
 
 namespace velmar::platform {
 
@@ -28,6 +31,31 @@ private:
     QString name_;
     QString error_;
     long long handle_ = -1; // fd, or a HANDLE on Windows
+};
+
+// A later start's call to the running copy, so that starting the program again
+// brings the running one forward instead of ending without a word. The holder
+// of the lock listens on a local socket named after it (per user, beside the
+// lock file off Windows); a later start that is refused the lock calls it.
+// The lock alone still decides which copy runs.
+class InstanceCall : public QObject {
+    Q_OBJECT
+public:
+    explicit InstanceCall(const QString &name, QObject *parent = nullptr);
+    ~InstanceCall() override;
+
+    // In the holder of the lock: starts listening (a socket a crashed holder
+    // left behind is replaced). False when the socket cannot be made.
+    bool listen();
+    // In a later start: true when a running copy took the call within the time.
+    static bool callRunning(const QString &name, int timeoutMs = 3000);
+
+Q_SIGNALS:
+    void called();
+
+private:
+    QString name_;
+    QLocalServer *server_ = nullptr;
 };
 
 // The client's mutex name.

@@ -160,6 +160,12 @@ bool ask(TZidContext &ctx, const QString &caption, const QString &text, bool saf
     return ctx.cancel->requested() ? safeAnswer : yes;
 }
 
+void progress(TZidContext &ctx, const QString &stage)
+{
+    if (ctx.progress)
+        ctx.progress(stage);
+}
+
 void tell(TZidContext &ctx, const QString &caption, const QString &text, widgets::Icon icon)
 {
     if (ctx.unattended || ctx.cancel->requested()) {
@@ -251,7 +257,8 @@ QString ToolRun::message() const
     return lines.mid(std::max<qsizetype>(0, lines.size() - 3)).join(u'\r');
 }
 
-ToolRun runTool(const QString &program, const QStringList &arguments, const TCancel *cancel)
+ToolRun runTool(const QString &program, const QStringList &arguments, const TCancel *cancel,
+                const std::function<void(const QString &line)> &onLine)
 {
     ToolRun run;
     if (cancel && cancel->requested()) {
@@ -272,7 +279,20 @@ ToolRun runTool(const QString &program, const QStringList &arguments, const TCan
     run.started = true;
     QByteArray output;
     QEventLoop loop;
-    QObject::connect(&process, &QProcess::readyRead, &loop, [&] { output += process.readAll(); });
+    QObject::connect(&process, &QProcess::readyRead, &loop, [&] {
+        const qsizetype from = output.size();
+        output += process.readAll();
+        if (!onLine)
+            return;
+        // Each whole line that came is heard in turn.
+        qsizetype start = output.lastIndexOf('\n', from - 1) + 1;
+        for (qsizetype end = output.indexOf('\n', start); end >= 0; end = output.indexOf('\n', start)) {
+            const QString line = QString::fromLocal8Bit(output.mid(start, end - start)).trimmed();
+            if (!line.isEmpty())
+                onLine(line);
+            start = end + 1;
+        }
+    });
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
     if (cancel)
         QObject::connect(cancel, &TCancel::cancelRequested, &loop, &QEventLoop::quit);
@@ -394,14 +414,16 @@ std::optional<QString> verifyBackup(TZidContext &ctx, const QString &backupFile,
     } dropScratch{cp, scratch};
 
     dropScratch.made = true;
+    progress(ctx, QStringLiteral("проверка копии восстановлением"));
     const ToolRun restore = runTool(gbak, restoreArguments(QStringLiteral("-create_database"), cp.cpPass,
                                                           backupFile, databaseName(cp, scratch)),
-                                    ctx.cancel.get());
+                                    ctx.cancel.get(), ctx.progress);
     if (restore.cancelled)
         return ctx.cancel->reason();
     if (!restore.succeeded())
         return QStringLiteral("Копия не восстанавливается: ") + restore.message();
 
+    progress(ctx, QStringLiteral("проверка базы из копии"));
     const ToolRun validate = runTool(validationToolPath(gbak),
                                      {QStringLiteral("-validate"), QStringLiteral("-full"), QStringLiteral("-no_update"),
                                       QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-password"),
@@ -484,8 +506,9 @@ TOutcome MakeBackup(TZidContext &ctx)
         QString path;
         ~RemovePartial() { QFile::remove(path); }
     } removePartial{partial};
+    progress(ctx, QStringLiteral("создание копии"));
     const ToolRun run = runTool(bp.GBakPath, backupArguments(cp.cpPass, databaseName(cp, cp.cpPath), partial),
-                                ctx.cancel.get());
+                                ctx.cancel.get(), ctx.progress);
     if (run.cancelled)
         return TOutcome::cancelled(ctx.cancel->reason());
     if (!run.started) {
@@ -554,7 +577,7 @@ TOutcome RestoreAction(TZidContext &ctx)
         return TOutcome::failed(QStringLiteral("Восстановление отменено: файл уже существует"));
     const QString mode = replace ? QStringLiteral("-replace_database") : QStringLiteral("-create_database");
     const ToolRun run = runTool(bp.GBakPath, restoreArguments(mode, cp.cpPass, bp.RestoreBackupPath, databaseName(cp, name)),
-                                ctx.cancel.get());
+                                ctx.cancel.get(), ctx.progress);
     if (!run.started && !run.cancelled) {
         tell(ctx, QStringLiteral("Ошибка"), run.startError, widgets::Icon::Error);
         return TOutcome::failed(run.startError);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "ziduvodev/Context.h"
 
 #include <QDate>
@@ -36,8 +38,10 @@ struct ToolRun {
     // What the tool said about its failure: its error lines, else its last lines.
     QString message() const;
 };
-// A cancel request ends the tool (terminate, then kill) and the wait.
-ToolRun runTool(const QString &program, const QStringList &arguments, const TCancel *cancel = nullptr);
+// A cancel request ends the tool (terminate, then kill) and the wait. `onLine`
+// hears each line the tool writes as it comes (its progress).
+ToolRun runTool(const QString &program, const QStringList &arguments, const TCancel *cancel = nullptr,
+                const std::function<void(const QString &line)> &onLine = {});
 
 // The server's validation tool beside the backup tool ("gfix").
 QString validationToolPath(const QString &gbakPath);

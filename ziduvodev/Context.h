@@ -76,6 +76,8 @@ struct TZidContext {
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
     // Called after a backup was verified (the window shows the time).
     std::function<void(const QDateTime &)> verified;
+    // What a long operation is doing now (a stage, the backup tool's last line); may be empty.
+    std::function<void(const QString &stage)> progress;
 
     // No one is there to answer (a scheduled run, the headless modes):
     // questions take their safe answer and messages go to the log.
@@ -91,6 +93,8 @@ struct TZidContext {
 // A question: asked when someone is there, else answered with `safeAnswer`
 // and noted. A cancelled operation gets the safe answer too.
 bool ask(TZidContext &ctx, const QString &caption, const QString &text, bool safeAnswer);
+// Tells the window what is being done, when it listens.
+void progress(TZidContext &ctx, const QString &stage);
 // A message box with an error, warning or information icon; noted instead
 // when no one is there.
 void tell(TZidContext &ctx, const QString &caption, const QString &text, widgets::Icon icon);

@@ -2,6 +2,7 @@
 
 #include "platform/Settings.h"
 #include "platform/Shell.h"
+#include "platform/SingleInstance.h"
 #include "platform/Version.h"
 #include "widgets/Dialogs.h"
 #include "ziduvodev/Backup.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QStyle>
@@ -85,6 +87,19 @@ TfrmMain::TfrmMain(const QString &programFolder, QWidget *parent) : QWidget(pare
     lblFailure->setStyleSheet(QStringLiteral("color: red"));
     lblFailure->setWordWrap(true);
     btnSeen = new QPushButton(QStringLiteral("Просмотрено"), this);
+    lblProgress = new QLabel(this);
+    lblProgress->setObjectName(QStringLiteral("lblProgress"));
+    pbProgress = new QProgressBar(this);
+    pbProgress->setRange(0, 0); // how long the tool takes is not known: the bar only shows that it works
+    pbProgress->setTextVisible(false);
+    pbProgress->setMaximumHeight(lblProgress->sizeHint().height());
+    lblResult = new QLabel(this);
+    lblResult->setObjectName(QStringLiteral("lblResult"));
+    lblResult->setWordWrap(true);
+    lblResult->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblProgress->hide();
+    pbProgress->hide();
+    lblResult->hide();
 
     auto *buttons = new QVBoxLayout;
     buttons->addWidget(btnRun);
@@ -105,6 +120,11 @@ TfrmMain::TfrmMain(const QString &programFolder, QWidget *parent) : QWidget(pare
     layout->addWidget(label);
     layout->addLayout(middle);
     layout->addLayout(bottom);
+    auto *running = new QHBoxLayout;
+    running->addWidget(lblProgress, 1);
+    running->addWidget(pbProgress);
+    layout->addLayout(running);
+    layout->addWidget(lblResult);
     layout->addWidget(new QLabel(QStringLiteral("Журнал операций:"), this));
     layout->addWidget(lstLog, 1);
     layout->addLayout(failure);
@@ -139,6 +159,10 @@ TfrmMain::TfrmMain(const QString &programFolder, QWidget *parent) : QWidget(pare
     ctx_ = loadContext(programFolder);
     ctx_.balloon = [this](const QString &title, const QString &text, widgets::Icon icon) { showBalloon(title, text, icon); };
     ctx_.verified = [this](const QDateTime &) { showVerified(); };
+    ctx_.progress = [this](const QString &stage) {
+        if (!runningOps_.empty())
+            showProgress(runningOps_.back(), stage);
+    };
 
     for (int op = opBackup; op <= opCheckUpdate; ++op)
         lstOperations->item(op)->setCheckState(ctx_.params.OperationParams[size_t(op)].On ? Qt::Checked : Qt::Unchecked);
@@ -186,6 +210,26 @@ void TfrmMain::showBalloon(const QString &title, const QString &text, widgets::I
         widgets::dialogs().balloon(title, text, this, 0, 0);
 }
 
+void TfrmMain::showProgress(int operation, const QString &stage)
+{
+    lblProgress->setText(actionCaption(operation) + QStringLiteral(": ") + stage);
+    lblProgress->show();
+    pbProgress->show();
+    // The operation runs on this thread: the label is painted now, not when it has ended.
+    lblProgress->repaint();
+}
+
+void TfrmMain::showResult(int operation, const TOutcome &outcome)
+{
+    const QString how = outcome.kind == TOutcome::Failed      ? QStringLiteral("ошибка — ")
+                        : outcome.kind == TOutcome::Cancelled ? QStringLiteral("прервано — ")
+                                                              : QString();
+    lblResult->setText(QTime::currentTime().toString(QStringLiteral("hh:mm")) + QStringLiteral("  ") +
+                       actionCaption(operation) + QStringLiteral(": ") + how + outcome.text);
+    lblResult->setStyleSheet(outcome.ok() ? QString() : QStringLiteral("color: red"));
+    lblResult->show();
+}
+
 void TfrmMain::showVerified()
 {
     const QDateTime &when = ctx_.params.LastVerified;
@@ -204,9 +248,19 @@ void TfrmMain::RunOperation(int operation, bool scheduled)
     ctx_.balloon(QStringLiteral("Плановое обслуживание"), actionCaption(operation), widgets::Icon::Information);
     scheduler_.started(operation);
     ++running_;
+    runningOps_.push_back(operation);
+    showProgress(operation, QStringLiteral("выполняется…"));
     const bool wasUnattended = std::exchange(ctx_.unattended, scheduled);
     const TOutcome outcome = runOperation(ctx_, operation, prepare_);
     ctx_.unattended = wasUnattended;
+    runningOps_.pop_back();
+    if (runningOps_.empty()) {
+        lblProgress->hide();
+        pbProgress->hide();
+    } else {
+        showProgress(runningOps_.back(), QStringLiteral("выполняется…"));
+    }
+    showResult(operation, outcome);
     // Nobody was asked: a failure is at least announced.
     if (scheduled && outcome.kind == TOutcome::Failed)
         ctx_.balloon(actionCaption(operation), outcome.text, widgets::Icon::Error);
@@ -315,8 +369,19 @@ void TfrmMain::btnConnectClick()
 
 void TfrmMain::btnOKClick()
 {
-    hide();
+    // Hidden, the window comes back from the tray icon; without one it could not come back at all.
+    if (trayIcon)
+        hide();
+    else if (isVisible())
+        showMinimized();
     saveSettings();
+}
+
+bool TfrmMain::acceptLaterStarts(const QString &lockName)
+{
+    auto *calls = new platform::InstanceCall(lockName, this);
+    connect(calls, &platform::InstanceCall::called, this, &TfrmMain::showFromTray);
+    return calls->listen();
 }
 
 void TfrmMain::saveSettings()

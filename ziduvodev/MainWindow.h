@@ -11,6 +11,7 @@ class QAction;
 class QLabel;
 class QListWidget;
 class QMenu;
+class QProgressBar;
 class QPushButton;
 class QSystemTrayIcon;
 
@@ -43,6 +44,8 @@ public:
     void btnConnectClick();
     void miExitClick();
     void showFromTray();
+    // A later start of the program (refused the lock `lockName`) brings this window forward.
+    bool acceptLaterStarts(const QString &lockName);
     // A termination signal: the scheduler stops, a running operation is
     // stopped cleanly, the settings are saved and the program ends with 0.
     void terminate(const QString &reason);
@@ -58,6 +61,9 @@ public:
     QPushButton *btnOK;
     QLabel *lblVerified;
     QListWidget *lstLog;
+    QLabel *lblProgress; // what the running operation is doing; hidden when nothing runs
+    QProgressBar *pbProgress;
+    QLabel *lblResult; // how the last operation ended
     QLabel *lblFailure;
     QPushButton *btnSeen;
     QSystemTrayIcon *trayIcon = nullptr;
@@ -71,6 +77,8 @@ protected:
 
 private:
     void showBalloon(const QString &title, const QString &text, widgets::Icon icon);
+    void showProgress(int operation, const QString &stage);
+    void showResult(int operation, const TOutcome &outcome);
     void showVerified();
     int selected() const;
     bool itemEnabled(int row) const;
@@ -84,6 +92,7 @@ private:
     bool stopping_ = false;
     bool saveOnQuit_ = false; // a termination signal keeps the settings; "Выход" does not
     int running_ = 0; // operations under way (one may start while another waits)
+    std::vector<int> runningOps_; // the same, the one that works now last
     QDateTime logStamp_;
 };
 

@@ -127,6 +127,7 @@ TOutcome CheckUpdateAction(TZidContext &ctx)
     const QString kTitle = QStringLiteral("Проверка наличия обновлений");
     if (!ctx.netConnect())
         return TOutcome::done(QStringLiteral("Нет подключения к сети интернет: проверка не выполнялась"));
+    progress(ctx, QStringLiteral("чтение списка версий с сервера обновлений"));
     const Download versions = httpGet(ctx.params.UpdateServer + kVersionsPath, ctx.limits.versions, ctx.cancel.get());
     if (versions.cancelled)
         return TOutcome::cancelled(versions.error);
@@ -145,7 +146,7 @@ TOutcome CheckUpdateAction(TZidContext &ctx)
     QFile::remove(installer);
     if (!update) {
         ctx.balloon(kTitle, QStringLiteral("Вы используете актуальную версию программы"), widgets::Icon::Information);
-        return TOutcome::done(QStringLiteral("Установлена актуальная версия ") + version.full);
+        return TOutcome::done(QStringLiteral("Нет новой версии: установлена версия ") + version.full);
     }
     // An installer signed long ago must not come back as a "new" version.
     if (compareVersions(update->New, version.full).value_or(0) <= 0) {
@@ -171,6 +172,7 @@ TOutcome CheckUpdateAction(TZidContext &ctx)
         }
     }
 
+    progress(ctx, QStringLiteral("загрузка установщика версии ") + update->New);
     const Download body = httpGet(update->ServerPath, ctx.limits.installer, ctx.cancel.get());
     if (body.cancelled)
         return TOutcome::cancelled(body.error);

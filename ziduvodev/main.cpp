@@ -41,11 +41,18 @@ int main(int argc, char **argv)
     if (mode == ziduvodev::TMode::Service)
         return ziduvodev::runService(QApplication::applicationDirPath(), termination);
 
-    platform::SingleInstance instance(QStringLiteral("{VELMAR-Ziduvodev-maintenance}"));
-    if (!instance.tryAcquire())
-        return 0; // one copy already looks after the database
+    const QString lockName = QStringLiteral("{VELMAR-Ziduvodev-maintenance}");
+    platform::SingleInstance instance(lockName);
+    if (!instance.tryAcquire()) {
+        // One copy already looks after the database: it comes forward instead.
+        if (!platform::InstanceCall::callRunning(lockName))
+            widgets::dialogs().information(ziduvodev::kProgramTitle, QStringLiteral("Программа уже запущена"));
+        return 0;
+    }
 
     ziduvodev::TfrmMain main(QApplication::applicationDirPath());
+    if (!main.acceptLaterStarts(lockName))
+        qWarning("A later start cannot call this copy: it will only be told that the program runs");
     QObject::connect(&termination, &platform::TerminationSignals::terminationRequested, &main,
                      [&main](int signalNumber) { main.terminate(ziduvodev::terminationReason(signalNumber)); });
     if (!QSystemTrayIcon::isSystemTrayAvailable())

@@ -1,4 +1,5 @@
 #include "platform/Settings.h"
+#include "platform/SingleInstance.h"
 #include "tests/support/StoreDatabase.h"
 #include "tests/support/TestServer.h"
 #include "platform/Version.h"
@@ -21,7 +22,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimeEdit>
+#include <QTest>
 #include <QTimer>
+#include <QUuid>
+#include <future>
 #include <gtest/gtest.h>
 
 using namespace velmar;
@@ -255,13 +259,70 @@ TEST_F(ZiduvodevWindow, BackupOnDemandIsVerifiedAndShown)
     p.BackupParam.GBakPath = "/usr/bin/gbak";
     EXPECT_EQ(w->lblVerified->text(), "Проверенных копий нет");
 
+    // While it runs the window shows what is being done; afterwards, what came of it.
+    QStringList progress;
+    QTimer sample;
+    QObject::connect(&sample, &QTimer::timeout, [&] {
+        if (w->lblProgress->isVisibleTo(w.get()) && !progress.contains(w->lblProgress->text()))
+            progress << w->lblProgress->text();
+    });
+    sample.start(5);
+    EXPECT_TRUE(w->lblProgress->isHidden());
     w->lstOperations->setCurrentRow(opBackup);
     w->btnRun->click();
+    sample.stop();
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_TRUE(progress.first().startsWith("Резервное копирование БД: ")) << progress.first().toStdString();
+    EXPECT_TRUE(progress.filter("gbak").size() > 0) << progress.join('\n').toStdString();
+    EXPECT_TRUE(w->lblProgress->isHidden());
+    EXPECT_TRUE(w->lblResult->text().contains("Резервное копирование БД: Резервная копия создана и проверена"))
+        << w->lblResult->text().toStdString();
     ASSERT_EQ(balloons.size(), 2);
     EXPECT_EQ(balloons[0], "Плановое обслуживание: Резервное копирование БД");
     EXPECT_TRUE(balloons[1].startsWith("Резервное копирование: Резервная копия была успешно создана!")) << balloons[1].toStdString();
     EXPECT_EQ(w->lblVerified->text(), "Проверенная копия: " + p.LastVerified.toString("dd.MM.yyyy hh:mm"));
     EXPECT_EQ(QDir(folder.path()).entryList({"Backup_*"}), QStringList{QFileInfo(backupFileName(folder.path(), QDate::currentDate())).fileName()});
+}
+
+// An update check started by hand says what it found.
+TEST_F(ZiduvodevWindow, AnUpdateCheckByHandSaysWhatItFound)
+{
+    auto w = start();
+    w->context().netConnect = [] { return false; };
+    w->lstOperations->setCurrentRow(opCheckUpdate);
+    w->btnRun->click();
+    EXPECT_TRUE(w->lblProgress->isHidden());
+    EXPECT_FALSE(w->lblResult->isHidden());
+    EXPECT_TRUE(w->lblResult->text().endsWith(
+        "Проверка наличия обновлений: Нет подключения к сети интернет: проверка не выполнялась"))
+        << w->lblResult->text().toStdString();
+}
+
+// Where there is no notification area the window stays within reach: "ОК" minimises it instead of
+// hiding it, and starting the program again brings it forward.
+TEST_F(ZiduvodevWindow, WithoutATrayTheWindowStaysWithinReach)
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", folder.path().toLocal8Bit());
+    const QString name = QUuid::createUuid().toString();
+    {
+        auto w = start();
+        ASSERT_EQ(w->trayIcon, nullptr) << "offscreen has no notification area";
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        w->btnOKClick();
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_TRUE(w->isMinimized());
+
+        ASSERT_TRUE(w->acceptLaterStarts(name));
+        auto call = std::async(std::launch::async, [&] { return platform::InstanceCall::callRunning(name, 3000); });
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return call.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 5000));
+        EXPECT_TRUE(call.get());
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_FALSE(w->isMinimized());
+    }
+    qputenv("XDG_RUNTIME_DIR", runtime);
 }
 
 TEST_F(ZiduvodevWindow, ScheduledRunsNeverAsk)

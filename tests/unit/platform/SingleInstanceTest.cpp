@@ -1,14 +1,18 @@
 #include "platform/SingleInstance.h"
 
 #include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <future>
 #include <sys/wait.h>
 #include <unistd.h>
 
+using velmar::platform::InstanceCall;
 using velmar::platform::SingleInstance;
 
 namespace {
@@ -88,6 +92,35 @@ TEST_F(SingleInstanceTest, ProgramsStartedByTheHolderDoNotInheritTheLock)
     EXPECT_TRUE(next.tryAcquire());
     child.kill();
     child.waitForFinished();
+}
+
+// A later start finds the running copy and hands it the call; with no copy listening the call is not taken.
+TEST_F(SingleInstanceTest, ALaterStartCallsTheRunningCopy)
+{
+    const auto callFromAnotherThread = [this] {
+        // The caller waits for the answer; the running copy answers from its event loop.
+        auto call = std::async(std::launch::async, [this] { return InstanceCall::callRunning(name_, 3000); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return call.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                                    5000));
+        return call.get();
+    };
+    EXPECT_FALSE(InstanceCall::callRunning(name_, 500)) << "nobody listens";
+    {
+        InstanceCall running(name_);
+        ASSERT_TRUE(running.listen());
+        QSignalSpy called(&running, &InstanceCall::called);
+        EXPECT_TRUE(callFromAnotherThread());
+        EXPECT_EQ(called.count(), 1);
+        EXPECT_TRUE(callFromAnotherThread());
+        EXPECT_EQ(called.count(), 2);
+    }
+    EXPECT_FALSE(InstanceCall::callRunning(name_, 500)) << "the copy has ended";
+    // The next copy listens again under the same name, whatever the last one left behind.
+    InstanceCall next(name_);
+    ASSERT_TRUE(next.listen());
+    QSignalSpy called(&next, &InstanceCall::called);
+    EXPECT_TRUE(callFromAnotherThread());
+    EXPECT_EQ(called.count(), 1);
 }
 
 } // namespace

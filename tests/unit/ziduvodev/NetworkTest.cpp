@@ -192,7 +192,9 @@ TEST_F(NetworkTest, UpdateCheck)
     // Entries for other versions only: current, and an old installer is removed.
     ASSERT_TRUE(versions("2.0.6", "Update.exe", ""));
     ASSERT_TRUE(writeFile(inProgram(kInstallerName), "old"));
-    EXPECT_FALSE(CheckUpdateAction(ctx).endProgram);
+    const TOutcome current = CheckUpdateAction(ctx);
+    EXPECT_FALSE(current.endProgram);
+    EXPECT_EQ(current.text, "Нет новой версии: установлена версия 2.0.7") << "the check says what it found";
     EXPECT_EQ(balloons.back().text, "Вы используете актуальную версию программы");
     EXPECT_FALSE(QFile::exists(inProgram(kInstallerName)));
 
