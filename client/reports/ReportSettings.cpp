@@ -4,6 +4,10 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QTableWidget>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -100,9 +104,34 @@ TfrmReportSettings::TfrmReportSettings(QWidget *parent) : QDialog(parent)
     dtpMoveStartDate = dateEdit("dtpMoveStartDate", tsMove);
     dtpMoveEndDate = dateEdit("dtpMoveEndDate", tsMove);
     edMoveGoodsID = goodsCode("edMoveGoodsID", QStringLiteral("Код товара"), tsMove);
+    edMoveFind = new QLineEdit(tsMove);
+    edMoveFind->setObjectName(QStringLiteral("edMoveFind"));
+    edMoveFind->setMaxLength(40);
+    edMoveFind->setPlaceholderText(QStringLiteral("Штрих-код, код или наименование товара"));
+    edMoveFind->setMinimumWidth(edMoveFind->fontMetrics().horizontalAdvance(edMoveFind->placeholderText()) + 16);
+    edMoveFind->installEventFilter(this);
+    btnMoveFind = new QPushButton(QStringLiteral("Найти"), tsMove);
+    btnMoveFind->setObjectName(QStringLiteral("btnMoveFind"));
+    btnMoveFind->setAutoDefault(false);
+    btnMoveFind->setToolTip(QStringLiteral("Найти товар в справочнике (Enter в поле поиска)"));
+    lblMoveGoods = new QLabel(tsMove);
+    lblMoveGoods->setObjectName(QStringLiteral("lblMoveGoods"));
+    lblMoveGoods->setWordWrap(true);
+    connect(btnMoveFind, &QPushButton::clicked, this, &TfrmReportSettings::btnMoveFindClick);
+    connect(edMoveGoodsID, &QLineEdit::editingFinished, this, &TfrmReportSettings::showMoveGoods);
+    connect(edMoveGoodsID, &QLineEdit::textEdited, lblMoveGoods, &QLabel::clear);
+    auto *find = new QHBoxLayout;
+    find->addWidget(edMoveFind, 1);
+    find->addWidget(btnMoveFind);
+    auto *code = new QHBoxLayout;
+    code->addWidget(new QLabel(QStringLiteral("Код товара:")));
+    code->addWidget(edMoveGoodsID);
+    code->addStretch();
     auto *move = new QVBoxLayout(tsMove);
     move->addLayout(period(dtpMoveStartDate, dtpMoveEndDate));
-    move->addWidget(edMoveGoodsID);
+    move->addLayout(find);
+    move->addLayout(code);
+    move->addWidget(lblMoveGoods);
     move->addStretch();
 
     tsNeed = page("tsNeed");
@@ -147,13 +176,122 @@ TfrmReportSettings::TfrmReportSettings(QWidget *parent) : QDialog(parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void TfrmReportSettings::showPage(QWidget *p) { pcPages->setCurrentWidget(p); }
+void TfrmReportSettings::showPage(QWidget *p)
+{
+    pcPages->setCurrentWidget(p);
+    // The movement page opens on its find box, where a scanner's code lands.
+    if (p == tsMove && edMoveFind->isEnabled())
+        edMoveFind->setFocus();
+}
+
+bool TfrmReportSettings::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter in the find box finds (a scanner ends its code with it); it does not close the dialog.
+    if (watched == edMoveFind && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            btnMoveFindClick();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmReportSettings::btnMoveFindClick()
+{
+    const QString text = edMoveFind->text().trimmed();
+    if (text.isEmpty() || !findGoods) {
+        ShowBalloon(QStringLiteral("Поиск товара"),
+                    QStringLiteral("Введите штрих-код, код или часть наименования товара"), edMoveFind, 100, 22);
+        edMoveFind->setFocus();
+        return;
+    }
+    const std::vector<FoundGoods> found = findGoods(text);
+    if (found.empty()) {
+        ShowBalloon(QStringLiteral("Поиск товара"), QStringLiteral("Товар не найден: \"") + text + QLatin1Char('"'),
+                    edMoveFind, 100, 22);
+        edMoveFind->selectAll();
+        edMoveFind->setFocus();
+        return;
+    }
+    const int chosen =
+        found.size() == 1 ? 0 : chooseGoods ? chooseGoods(found) : chooseFoundGoods(found, this);
+    if (chosen < 0 || chosen >= int(found.size()))
+        return;
+    takeGoods(found[size_t(chosen)]);
+    edMoveFind->clear();
+    btnOK->setFocus();
+}
+
+void TfrmReportSettings::takeGoods(const FoundGoods &goods)
+{
+    edMoveGoodsID->setText(QString::number(goods.id));
+    lblMoveGoods->setText(goods.name + (goods.barcode.isEmpty() ? QString() : QStringLiteral("  (") + goods.barcode + u')'));
+}
+
+void TfrmReportSettings::showMoveGoods()
+{
+    lblMoveGoods->clear();
+    const std::optional<int> code = goodsCodeOf(edMoveGoodsID->text());
+    if (!findGoods || !code || *code <= 0)
+        return;
+    for (const FoundGoods &g : findGoods(QString::number(*code))) {
+        if (g.id == *code) {
+            takeGoods(g);
+            return;
+        }
+    }
+    lblMoveGoods->setText(QStringLiteral("Товара с кодом ") + QString::number(*code) + QStringLiteral(" нет"));
+}
+
+int chooseFoundGoods(const std::vector<FoundGoods> &found, QWidget *parent)
+{
+    QDialog d(parent);
+    d.setObjectName(QStringLiteral("frmChooseGoods"));
+    d.setWindowTitle(QStringLiteral("Выбор товара"));
+    d.setWindowFlags(d.windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    auto *grid = new QTableWidget(int(found.size()), 5, &d);
+    grid->setHorizontalHeaderLabels({QStringLiteral("КОД"), QStringLiteral("НАИМЕНОВАНИЕ"), QStringLiteral("ШТРИХ-КОД"),
+                                     QStringLiteral("ЕД."), QStringLiteral("ОСТАТОК")});
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->verticalHeader()->hide();
+    for (int r = 0; r < int(found.size()); ++r) {
+        const FoundGoods &g = found[size_t(r)];
+        const QStringList cells{QString::number(g.id), g.name, g.barcode, g.unit, g.stock};
+        for (int c = 0; c < cells.size(); ++c)
+            grid->setItem(r, c, new QTableWidgetItem(cells[c]));
+    }
+    grid->resizeColumnsToContents();
+    grid->horizontalHeader()->setStretchLastSection(true);
+    grid->setCurrentCell(0, 1);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Выбрать"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    QObject::connect(grid, &QTableWidget::cellDoubleClicked, &d, &QDialog::accept);
+    auto *layout = new QVBoxLayout(&d);
+    layout->addWidget(new QLabel(QStringLiteral("Найдено несколько товаров; выберите нужный:"), &d));
+    layout->addWidget(grid);
+    layout->addWidget(buttons);
+    d.resize(std::max(560, grid->horizontalHeader()->length() + 40), 320);
+    grid->setFocus();
+    return d.exec() == QDialog::Accepted ? grid->currentRow() : -1;
+}
 
 void TfrmReportSettings::btnOKClick()
 {
     QLineEdit *code = pcPages->currentWidget() == tsMove   ? edMoveGoodsID
                       : pcPages->currentWidget() == tsSale ? edSaleGoodsID
                                                            : nullptr;
+    // An item typed in the find box but not yet looked for is looked for first.
+    if (code == edMoveGoodsID && code->isEnabled() && !edMoveFind->text().trimmed().isEmpty()) {
+        btnMoveFindClick();
+        if (!edMoveFind->text().trimmed().isEmpty())
+            return;
+    }
     if (code == edMoveGoodsID && code->text().isEmpty()) {
         ShowBalloon(QStringLiteral("Обязательное поле"), QStringLiteral("Необходимо указать ID товара!"),
                     code, 100, 22);

@@ -15,14 +15,20 @@
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <memory>
 
 namespace velmar::client {
 
 namespace {
+
+// The catalogue's find modes (the goods procedure's group id below 0).
+constexpr int kFindAutomatic = -1;
+constexpr int kFindByCode = -3;
 
 db::ResultSet &lastRows()
 {
@@ -59,6 +65,44 @@ void wholeCatalogue(ClientSession &session, QWidget *mainWindow, const QString &
                 q.setParam(QStringLiteral("VIN_SHOWDEL"), int(AppParam.ShowDelGoods));
         },
         {});
+}
+
+// Goods by a barcode, article or part of the name (the catalogue's automatic find), and by their
+// code when the text is a short whole number; each item once.
+std::vector<FoundGoods> findGoods(ClientSession &session, const QString &text)
+{
+    std::vector<FoundGoods> found;
+    std::vector<int> modes;
+    bool number = false;
+    const int code = text.toInt(&number);
+    if (number && code > 0 && text.size() < 9)
+        modes.push_back(kFindByCode);
+    modes.push_back(kFindAutomatic);
+    gateRead([&] {
+        db::Query &q = session.qryReading();
+        for (const int mode : modes) {
+            q.close();
+            q.setSql(store::callText(store::Call::Goods));
+            q.setParam(QStringLiteral("VIN_SHOWDEL"), int(AppParam.ShowDelGoods));
+            q.setParam(QStringLiteral("VIN_CURRID"), mode);
+            q.setParam(QStringLiteral("VIN_AVAILABLE"), 0);
+            q.setParam(QStringLiteral("VIN_FINDTEXT"), text);
+            const db::ResultSet rows = q.fetchAll();
+            const auto column = [&](const char *name) { return size_t(rows.column(QLatin1String(name))); };
+            for (const auto &row : rows.rows) {
+                FoundGoods g;
+                g.id = row[column("VID")].toInt();
+                if (std::any_of(found.begin(), found.end(), [&](const FoundGoods &f) { return f.id == g.id; }))
+                    continue;
+                g.name = row[column("VGOODSNAME")].toString();
+                g.barcode = row[column("VBARCODE")].toString();
+                g.unit = row[column("VUNIT")].toString();
+                g.stock = row[column("VAMOUNT")].toString();
+                found.push_back(g);
+            }
+        }
+    });
+    return found;
 }
 
 // The dialog's OK has refused a code that is none.
@@ -189,11 +233,15 @@ void ReportMove(ClientSession &session, QWidget *mainWindow, int GoodsID)
     TfrmReportSettings &d = *dialog;
     d.dtpMoveStartDate->setDate(QDate::currentDate());
     d.dtpMoveEndDate->setDate(QDate::currentDate());
+    d.findGoods = [&session](const QString &text) { return findGoods(session, text); };
     d.showPage(d.tsMove);
     d.setWindowTitle(QStringLiteral("Отчет движения товара"));
     if (GoodsID > 0) {
         d.edMoveGoodsID->setText(QString::number(GoodsID));
         d.edMoveGoodsID->setEnabled(false);
+        d.edMoveFind->setEnabled(false);
+        d.btnMoveFind->setEnabled(false);
+        d.showMoveGoods();
     }
     if (!confirmed(d, runDialog(d)))
         return;

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -139,6 +140,73 @@ TEST_F(Reports, MovementNeedsAGoodsCode)
     EXPECT_FALSE(seen.code);
     ASSERT_EQ(titles, QStringList{QStringLiteral("Отчет_движения_товара")});
     EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char('\n')).toStdString();
+}
+
+// The movement report takes its item by a scanned barcode, its code or a part of its name: nobody
+// has to know an item's number by heart.
+TEST_F(Reports, MovementTakesItsItemByBarcodeCodeOrName)
+{
+    int russian = 0, dutch = 0, milk = 0;
+    fill([&](storedb::StoreCalls &calls) {
+        storedb::GoodsCard card;
+        card.unit = calls.addUnit(QStringLiteral("кг"));
+        card.name = QStringLiteral("Сыр «Российский»");
+        card.barcode = QStringLiteral("4600000000017");
+        russian = calls.addGoods(card);
+        card.name = QStringLiteral("Сыр «Голландский»");
+        card.barcode = QStringLiteral("4600000000024");
+        dutch = calls.addGoods(card);
+        card.name = QStringLiteral("Молоко");
+        card.barcode.clear();
+        milk = calls.addGoods(card);
+    });
+    QStringList offered;
+    QString afterScan, afterName, afterCode, shownName;
+    fillIn = [&](TfrmReportSettings &d) {
+        // A scanner types the barcode and Enter into the find box: the item is taken, the dialog stays.
+        d.edMoveFind->setFocus();
+        QTest::keyClicks(d.edMoveFind, QStringLiteral("4600000000017"));
+        QTest::keyClick(d.edMoveFind, Qt::Key_Return);
+        EXPECT_NE(d.result(), QDialog::Accepted);
+        afterScan = d.edMoveGoodsID->text();
+        EXPECT_TRUE(d.lblMoveGoods->text().contains(QStringLiteral("Сыр «Российский»")))
+            << d.lblMoveGoods->text().toStdString();
+
+        // Nothing found: said at the box, the item chosen stays.
+        d.edMoveFind->setText(QStringLiteral("Кефир"));
+        d.btnMoveFind->click();
+        ASSERT_FALSE(dialogs->callsOf(Kind::Balloon).empty());
+        EXPECT_EQ(dialogs->callsOf(Kind::Balloon).back().text, QStringLiteral("Товар не найден: \"Кефир\""));
+        EXPECT_EQ(d.edMoveGoodsID->text(), afterScan);
+
+        // Several found: the user picks one of them.
+        d.chooseGoods = [&](const std::vector<FoundGoods> &found) {
+            for (const FoundGoods &g : found)
+                offered << g.name;
+            for (int i = 0; i < int(found.size()); ++i)
+                if (found[size_t(i)].id == dutch)
+                    return i;
+            return -1;
+        };
+        d.edMoveFind->setText(QStringLiteral("сыр"));
+        d.btnMoveFind->click();
+        afterName = d.edMoveGoodsID->text();
+
+        // A code typed by hand shows whose it is.
+        d.edMoveGoodsID->setText(QString::number(milk));
+        Q_EMIT d.edMoveGoodsID->editingFinished();
+        shownName = d.lblMoveGoods->text();
+        afterCode = d.edMoveGoodsID->text();
+        d.edMoveGoodsID->setText(afterName);
+    };
+    ReportMove(*session, nullptr, 0);
+    EXPECT_EQ(afterScan, QString::number(russian));
+    offered.sort();
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("Сыр «Голландский»"), QStringLiteral("Сыр «Российский»")}));
+    EXPECT_EQ(afterName, QString::number(dutch));
+    EXPECT_EQ(afterCode, QString::number(milk));
+    EXPECT_TRUE(shownName.contains(QStringLiteral("Молоко"))) << shownName.toStdString();
+    ASSERT_EQ(titles, QStringList{QStringLiteral("Отчет_движения_товара")});
 }
 
 TEST_F(Reports, CashDeskCaptionAndVariables)
