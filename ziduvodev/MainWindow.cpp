@@ -89,6 +89,7 @@ TfrmMain::TfrmMain(const QString &programFolder, QWidget *parent) : QWidget(pare
     btnSeen = new QPushButton(QStringLiteral("Просмотрено"), this);
     lblProgress = new QLabel(this);
     lblProgress->setObjectName(QStringLiteral("lblProgress"));
+    lblProgress->setWordWrap(true); // a tool's long line wraps instead of being cut
     pbProgress = new QProgressBar(this);
     pbProgress->setRange(0, 0); // how long the tool takes is not known: the bar only shows that it works
     pbProgress->setTextVisible(false);
