@@ -70,7 +70,7 @@ protected:
 
 TEST_F(RoundTrip, TheClientShowsExactlyWhatWardenGrantedAndRefusesTheUserOnceBlocked)
 {
-    // Warden: a cash desk, then a user at it with some rights taken away
+    // Warden: a cash desk, then a user at it; a new user has no right until one is given
     dialogs->answerInput(QStringLiteral("Касса у окна")).answerInput(QString());
     admin->selectConfigPage(1);
     admin->acNewCashdeskExecute();
@@ -84,11 +84,12 @@ TEST_F(RoundTrip, TheClientShowsExactlyWhatWardenGrantedAndRefusesTheUserOnceBlo
     admin->setUserField(1, QStringLiteral("Вера"));
     admin->setUserField(2, QStringLiteral("Павловна"));
     admin->cboCashdesk->setCurrentIndex(admin->cboCashdesk->findData(desk));
-    const QStringList withheld = {"btnSupply", "btnReportNeed", "btnSettings", "btnDelItem", "btnMenu"};
-    for (const QString &key : withheld)
+    const QStringList given = {"btnSale", "btnReturn", "btnJournal", "btnGoods", "btnReportSale",
+                               "btnNewItem", "btnFindItem"};
+    for (const QString &key : given)
         admin->rightsButton(key)->click();
-    admin->rightsCheck(QStringLiteral("chkGiveCredit"))->click();
-    admin->rightsCheck(QStringLiteral("chkViewOtherUser"))->click();
+    admin->rightsCheck(QStringLiteral("chkGiveNonCash"))->click();
+    admin->rightsCheck(QStringLiteral("chkViewPurch"))->click();
     admin->edDiscount->setText(QStringLiteral("15"));
     Q_EMIT admin->edDiscount->textEdited(QStringLiteral("15"));
     admin->btnSaveClick();
@@ -101,18 +102,17 @@ TEST_F(RoundTrip, TheClientShowsExactlyWhatWardenGrantedAndRefusesTheUserOnceBlo
     EXPECT_EQ(p.CashdeskName, QStringLiteral("Касса у окна"));
     EXPECT_EQ(p.UserLastName, QStringLiteral("Орлова"));
     for (const client::MainRight &r : client::mainRights()) {
-        const bool granted = !withheld.contains(QString::fromLatin1(r.key));
+        const bool granted = given.contains(QString::fromLatin1(r.key));
         EXPECT_EQ(client->action(QString::fromLatin1(r.action))->isVisible(), granted) << r.key;
     }
     const client::TDocumBar &bar = p.DocumBar;
-    EXPECT_FALSE(bar.dbImptExpt);
-    EXPECT_FALSE(bar.dbDelItem);
-    EXPECT_TRUE(bar.dbNewGroup && bar.dbEditGroup && bar.dbDelGroup && bar.dbNewItem && bar.dbNewService &&
-                bar.dbCopyItem && bar.dbEditItem && bar.dbCopyText && bar.dbFindItem);
+    EXPECT_TRUE(bar.dbNewItem && bar.dbFindItem);
+    EXPECT_FALSE(bar.dbImptExpt || bar.dbNewGroup || bar.dbEditGroup || bar.dbDelGroup || bar.dbNewService ||
+                 bar.dbCopyItem || bar.dbEditItem || bar.dbDelItem || bar.dbCopyText);
     EXPECT_TRUE(p.GiveNonCash);
     EXPECT_FALSE(p.GiveCredit);
-    EXPECT_TRUE(p.GiveDebt);
-    EXPECT_TRUE(p.PayNoncash);
+    EXPECT_FALSE(p.GiveDebt);
+    EXPECT_FALSE(p.PayNoncash);
     EXPECT_TRUE(p.ViewPurch);
     EXPECT_FALSE(p.ViewOtherUser);
     EXPECT_EQ(p.Discount, 15);
