@@ -5,6 +5,7 @@
 #include "widgets/ModalFocusReturn.h"
 #include "ziduvodev/Headless.h"
 #include "ziduvodev/MainWindow.h"
+#include "ziduvodev/Operations.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>
@@ -36,16 +37,17 @@ int main(int argc, char **argv)
     platform::TerminationSignals termination;
     db::programHandlesTerminationSignals(&platform::TerminationSignals::reinstall);
 
+    const QString folder = ziduvodev::workFolder(QApplication::applicationDirPath());
     if (mode == ziduvodev::TMode::Run)
-        return ziduvodev::runCommand(arguments, QApplication::applicationDirPath(), termination);
+        return ziduvodev::runCommand(arguments, folder, termination);
     if (mode == ziduvodev::TMode::Service)
-        return ziduvodev::runService(QApplication::applicationDirPath(), termination);
+        return ziduvodev::runService(folder, termination);
 
     platform::SingleInstance instance(QStringLiteral("{VELMAR-Ziduvodev-maintenance}"));
     if (!instance.tryAcquire())
         return 0; // one copy already looks after the database
 
-    ziduvodev::TfrmMain main(QApplication::applicationDirPath());
+    ziduvodev::TfrmMain main(folder);
     QObject::connect(&termination, &platform::TerminationSignals::terminationRequested, &main,
                      [&main](int signalNumber) { main.terminate(ziduvodev::terminationReason(signalNumber)); });
     if (!QSystemTrayIcon::isSystemTrayAvailable())
