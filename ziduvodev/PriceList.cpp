@@ -1,10 +1,10 @@
 #include "ziduvodev/PriceList.h"
 
 #include "database/Database.h"
-#include "platform/DataFiles.h"
 #include "database/Errors.h"
 #include "database/Query.h"
 #include "database/Transaction.h"
+#include "platform/DataFiles.h"
 #include "reporting/Export.h"
 #include "reporting/Report.h"
 #include "reporting/db/QueryDataset.h"
@@ -23,11 +23,8 @@ const QString kTitle = QStringLiteral("Обновление прайс-лист�
 
 QString priceListTemplate(const TZidContext &ctx)
 {
-    QStringList folders{QDir(platform::userDataFolder()).filePath(QStringLiteral("Reports")), ctx.programFolder};
-    const QString installed = platform::installedDataFolder(QCoreApplication::applicationDirPath());
-    if (!installed.isEmpty())
-        folders << QDir(installed).filePath(QStringLiteral("Reports"));
-    return platform::firstExisting(folders, kPriceListTemplate);
+    return platform::firstExisting(platform::reportFolders(QCoreApplication::applicationDirPath(), ctx.programFolder),
+                                   kPriceListTemplate);
 }
 
 TOutcome UploadPriceList(TZidContext &ctx, const QString &htmlFile)

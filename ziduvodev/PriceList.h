@@ -16,7 +16,8 @@ inline const QString kPriceListFile = QStringLiteral("price.htm");
 using PreparePriceList = std::function<std::optional<QString>(TZidContext &ctx, const QString &htmlFile)>;
 
 // The template the page is made with: the shop's own (Reports/ in the user's
-// data folder) first, then the one in the program folder, then the installed one.
+// data folder) first, then the installed one, or the program folder's when the
+// program runs from a build tree.
 QString priceListTemplate(const TZidContext &ctx);
 
 // The price-list action. A page that could not be prepared is not uploaded:

@@ -85,7 +85,7 @@ TEST(BackupFiles, ToolMessage)
 
 // An installed program (<root>/usr/bin beside <root>/usr/share/velmar) cannot write its own
 // folder: its credential file and page go beside the settings. The price list's template is
-// the shop's own first, then the program folder's, then the installed one.
+// the shop's own first, then (this test runs from a build tree) the program folder's.
 TEST(ProgramFiles, InstalledProgramKeepsItsFilesBesideTheSettings)
 {
     QTemporaryDir root;
