@@ -1,5 +1,6 @@
 #include "ziduvodev/Operations.h"
 
+#include "platform/DataFiles.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
 #include "ziduvodev/Backup.h"
@@ -70,6 +71,15 @@ TZidContext loadContext(const QString &programFolder)
     ctx.startInstaller = startInstallerProcess;
     ctx.updatePublicKey = builtInUpdateKey();
     return ctx;
+}
+
+QString workFolder(const QString &applicationFolder)
+{
+    if (platform::installedDataFolder(applicationFolder).isEmpty())
+        return applicationFolder;
+    const QString folder = QFileInfo(platform::settingsFilePath()).absolutePath();
+    QDir().mkpath(folder);
+    return folder;
 }
 
 bool TLogEntry::failure() const

@@ -17,6 +17,11 @@ QString actionCaption(int operation);
 // ISC_PASSWORD (Firebird's own convention) until the credential file has one.
 TZidContext loadContext(const QString &programFolder);
 
+// The folder that loadContext() takes: the program's own in a build tree. An
+// installed program's folder (/usr/bin) is not the user's to write, so there
+// the credential file and the price list page live beside the settings file.
+QString workFolder(const QString &applicationFolder);
+
 // One line of the operation log.
 struct TLogEntry {
     QDateTime time;

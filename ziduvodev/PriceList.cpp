@@ -4,11 +4,13 @@
 #include "database/Errors.h"
 #include "database/Query.h"
 #include "database/Transaction.h"
+#include "platform/DataFiles.h"
 #include "reporting/Export.h"
 #include "reporting/Report.h"
 #include "reporting/db/QueryDataset.h"
 #include "ziduvodev/Transfer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +19,12 @@ namespace velmar::ziduvodev {
 
 namespace {
 const QString kTitle = QStringLiteral("Обновление прайс-листа");
+}
+
+QString priceListTemplate(const TZidContext &ctx)
+{
+    return platform::firstExisting(platform::reportFolders(QCoreApplication::applicationDirPath(), ctx.programFolder),
+                                   kPriceListTemplate);
 }
 
 TOutcome UploadPriceList(TZidContext &ctx, const QString &htmlFile)
@@ -40,9 +48,9 @@ TOutcome PriceListAction(TZidContext &ctx, const PreparePriceList &prepare)
         return TOutcome::failed(QStringLiteral("Отсутствует подключение к сети интернет"));
     }
     const QDir folder(ctx.programFolder);
-    if (!QFileInfo(folder.filePath(kPriceListTemplate)).isFile()) {
+    if (const QString file = priceListTemplate(ctx); !QFileInfo(file).isFile()) {
         ctx.balloon(kTitle, QStringLiteral("Файл отчёта не найден!"), widgets::Icon::Error);
-        return TOutcome::failed(QStringLiteral("Файл отчёта не найден: ") + folder.filePath(kPriceListTemplate));
+        return TOutcome::failed(QStringLiteral("Файл отчёта не найден: ") + file);
     }
     const QString page = folder.filePath(kPriceListFile);
     QFile::remove(page);
@@ -72,7 +80,7 @@ std::optional<QString> PreparePriceListPage(TZidContext &ctx, const QString &htm
 {
     reporting::Report report;
     try {
-        report.loadFromFile(QDir(ctx.programFolder).filePath(kPriceListTemplate));
+        report.loadFromFile(priceListTemplate(ctx));
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());
     }

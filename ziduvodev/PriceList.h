@@ -15,6 +15,11 @@ inline const QString kPriceListFile = QStringLiteral("price.htm");
 // or nothing when the page was written.
 using PreparePriceList = std::function<std::optional<QString>(TZidContext &ctx, const QString &htmlFile)>;
 
+// The template the page is made with: the shop's own (Reports/ in the user's
+// data folder) first, then the installed one, or the program folder's when the
+// program runs from a build tree.
+QString priceListTemplate(const TZidContext &ctx);
+
 // The price-list action. A page that could not be prepared is not uploaded:
 // the page of an earlier run is removed before preparing, so a stale one never
 // goes up. Without a preparer the action stops with the data error.
@@ -22,7 +27,7 @@ using PreparePriceList = std::function<std::optional<QString>(TZidContext &ctx, 
 TOutcome PriceListAction(TZidContext &ctx, const PreparePriceList &prepare);
 
 // The shop's preparation: the whole catalogue, deleted goods left out, through the
-// template in the program folder into the HTML page (pictures beside it). Data and
+// template (priceListTemplate()) into the HTML page (pictures beside it). Data and
 // export errors come back as text; a failed connection throws db::DbError.
 std::optional<QString> PreparePriceListPage(TZidContext &ctx, const QString &htmlFile);
 

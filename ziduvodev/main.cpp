@@ -5,6 +5,7 @@
 #include "widgets/ModalFocusReturn.h"
 #include "ziduvodev/Headless.h"
 #include "ziduvodev/MainWindow.h"
+#include "ziduvodev/Operations.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>
@@ -36,10 +37,11 @@ int main(int argc, char **argv)
     platform::TerminationSignals termination;
     db::programHandlesTerminationSignals(&platform::TerminationSignals::reinstall);
 
+    const QString folder = ziduvodev::workFolder(QApplication::applicationDirPath());
     if (mode == ziduvodev::TMode::Run)
-        return ziduvodev::runCommand(arguments, QApplication::applicationDirPath(), termination);
+        return ziduvodev::runCommand(arguments, folder, termination);
     if (mode == ziduvodev::TMode::Service)
-        return ziduvodev::runService(QApplication::applicationDirPath(), termination);
+        return ziduvodev::runService(folder, termination);
 
     const QString lockName = QStringLiteral("{VELMAR-Ziduvodev-maintenance}");
     platform::SingleInstance instance(lockName);
@@ -50,7 +52,7 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    ziduvodev::TfrmMain main(QApplication::applicationDirPath());
+    ziduvodev::TfrmMain main(folder);
     if (!main.acceptLaterStarts(lockName))
         qWarning("A later start cannot call this copy: it will only be told that the program runs");
     QObject::connect(&termination, &platform::TerminationSignals::terminationRequested, &main,

@@ -1,6 +1,7 @@
 #include "client/reports/Blanks.h"
 
 #include "client/core/ChildRegistry.h"
+#include "platform/DataFiles.h"
 #include "widgets/Dialogs.h"
 
 #include <QCoreApplication>
@@ -90,14 +91,6 @@ std::optional<QVector<TBlank>> parseBlanks(const QByteArray &xml, QString *error
     return blanks;
 }
 
-QString reportsFolder()
-{
-    const QString folder = folderOverride().isEmpty()
-                               ? QCoreApplication::applicationDirPath() + QStringLiteral("/Reports")
-                               : folderOverride();
-    return QDir::cleanPath(folder) + QLatin1Char('/');
-}
-
 void setReportsFolder(const QString &folder)
 {
     folderOverride() = folder;
@@ -105,7 +98,11 @@ void setReportsFolder(const QString &folder)
 
 QString templatePath(const QString &fileName)
 {
-    return reportsFolder() + fileName;
+    if (!folderOverride().isEmpty())
+        return QDir(folderOverride()).filePath(fileName);
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    return platform::firstExisting(platform::reportFolders(programFolder, programFolder + QStringLiteral("/Reports")),
+                                   fileName);
 }
 
 void LoadBlanks()

@@ -51,12 +51,13 @@ void setBlanks(QVector<TBlank> blanks); // tests
 // error then says where it failed.
 std::optional<QVector<TBlank>> parseBlanks(const QByteArray &xml, QString *error = nullptr);
 
-// The folder of the templates: "Reports/" beside the program file. Tests and
-// the demo may point it elsewhere.
-QString reportsFolder();
-void setReportsFolder(const QString &folder); // empty: back to beside the program
-// The full path of a template file of the folder.
+// The full path of a template file: the shop's own copy in the user's data
+// folder (Reports/ under platform::userDataFolder()) when there is one, else
+// the shipped one (/usr/share/velmar/Reports, or "Reports/" beside the program
+// in a build tree).
 QString templatePath(const QString &fileName);
+// Tests look only in the given folder; empty: back to the usual places.
+void setReportsFolder(const QString &folder);
 
 // Reads "blanks.xml" of the template folder into Blanks(). A missing file is
 // reported in a box and leaves the list empty; start-up goes on either way.

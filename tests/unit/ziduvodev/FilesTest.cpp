@@ -1,4 +1,11 @@
 #include "ziduvodev/Backup.h"
+#include "ziduvodev/Operations.h"
+#include "ziduvodev/PriceList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -74,4 +81,45 @@ TEST(BackupFiles, ToolMessage)
     ToolRun quiet = failed;
     quiet.output = "one\ntwo\n";
     EXPECT_EQ(quiet.message(), "one\rtwo\rКод завершения утилиты: 1");
+}
+
+// An installed program (<root>/usr/bin beside <root>/usr/share/velmar) cannot write its own
+// folder: its credential file and page go beside the settings. The price list's template is
+// the shop's own first, then (this test runs from a build tree) the program folder's.
+TEST(ProgramFiles, InstalledProgramKeepsItsFilesBesideTheSettings)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME"), savedData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_CONFIG_HOME", root.filePath("config").toLocal8Bit());
+    qputenv("XDG_DATA_HOME", root.filePath("data").toLocal8Bit());
+    QDir(root.path()).mkpath("usr/bin");
+    QDir(root.path()).mkpath("usr/share/velmar/Reports");
+    QDir(root.path()).mkpath("build/ziduvodev");
+
+    EXPECT_EQ(workFolder(root.filePath("build/ziduvodev")), root.filePath("build/ziduvodev"));
+    const QString settingsFolder = root.filePath("config/VELMAR");
+    EXPECT_EQ(workFolder(root.filePath("usr/bin")), settingsFolder);
+    EXPECT_TRUE(QFileInfo(settingsFolder).isDir());
+
+    TZidContext ctx;
+    ctx.programFolder = root.filePath("build/ziduvodev");
+    const QString own = root.filePath("data/velmar/Reports/") + kPriceListTemplate;
+    const QString beside = root.filePath("build/ziduvodev/") + kPriceListTemplate;
+    EXPECT_EQ(priceListTemplate(ctx), beside); // named where it is missing
+    for (const QString &file : {beside, own}) {
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(priceListTemplate(ctx), own);
+    QFile::remove(own);
+    EXPECT_EQ(priceListTemplate(ctx), beside);
+
+    qputenv("XDG_CONFIG_HOME", savedConfig);
+    qputenv("XDG_DATA_HOME", savedData);
+    if (savedConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    if (savedData.isNull())
+        qunsetenv("XDG_DATA_HOME");
 }
