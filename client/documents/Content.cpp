@@ -143,7 +143,7 @@ void TfrmGoods::setupLabelGrid()
                              QStringLiteral("VSUMM"),   QStringLiteral("VSTOREID")};
     // The other columns keep the titles the document and the goods list give their fields.
     std::map<QString, QString> titles;
-    for (widgets::TDataGrid *grid : {grdGoods, grdDocum})
+    for (widgets::TDataGrid *grid : {grdDocum, grdGoods})
         for (int c = 0; c < grid->columnCount(); ++c)
             if (const widgets::GridColumn &column = grid->column(c); !column.field.isEmpty())
                 titles.insert({column.field, column.title});
