@@ -62,13 +62,13 @@ TfrmSplash::TfrmSplash(TDM &dm, QWidget *parent) : QDialog(parent), dm_(dm)
     lblClose->setToolTip(QStringLiteral("Закрыть"));
     lblClose->setStyleSheet(QStringLiteral("QLabel { color: white; font-weight: bold; font-size: 14px; }"));
 
-    caption(this, QStringLiteral("Пароль:"), QRect(30, 90, 120, 24));
+    caption(this, QStringLiteral("Пароль:"), QRect(16, 90, 134, 24));
     edPass = box(this, "edPass", QRect(150, 90, 190, 24), QString());
     edPass->setMaxLength(15);
     edPass->setEchoMode(QLineEdit::Password);
     edPass->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
 
-    caption(this, QStringLiteral("Путь к файлу БД:"), QRect(30, 130, 120, 24));
+    caption(this, QStringLiteral("Путь к файлу БД:"), QRect(16, 130, 134, 24));
     edPath =
         box(this, "edPath", QRect(150, 130, 160, 24), QStringLiteral("Укажите путь к файлу базы данных"));
     btnPath = new QPushButton(QStringLiteral("..."), this);
@@ -76,7 +76,7 @@ TfrmSplash::TfrmSplash(TDM &dm, QWidget *parent) : QDialog(parent), dm_(dm)
     btnPath->setGeometry(314, 130, 26, 24);
 
     const QString hostHint = QStringLiteral("Сетевой адрес (IP или домен)");
-    caption(this, QStringLiteral("Сетевой адрес:"), QRect(30, 170, 120, 24));
+    caption(this, QStringLiteral("Сетевой адрес:"), QRect(16, 170, 134, 24));
     edHost = box(this, "edHost", QRect(150, 170, 100, 24), hostHint);
     caption(this, QStringLiteral("Порт:"), QRect(256, 170, 40, 24));
     edPort = box(this, "edPort", QRect(296, 170, 44, 24), hostHint);

@@ -29,6 +29,8 @@ namespace {
 
 constexpr int kSearchPauseMs = 1500;
 constexpr int kDefaultWidth = 80;
+// Room beside a cell's text: the footer's inset and the item's margins.
+constexpr int kCellPadding = 12;
 
 using db::Value;
 
@@ -46,6 +48,12 @@ QString displayText(const Value &v, FieldType type, const QString &format)
     case FieldType::Money:
         return formatMoney(v.toMoney(), format);
     case FieldType::Text:
+        // A number the database sends as text (a price) takes the column's mask
+        // like the money of other grids; other text shows as it came.
+        if (!format.isEmpty()) {
+            if (const auto money = db::Money::parse(v.toString()); money)
+                return formatMoney(*money, format);
+        }
         return v.toString();
     case FieldType::Date:
         return v.toDate().toString(format.isEmpty() ? QStringLiteral("dd.MM.yyyy") : format);
@@ -147,6 +155,7 @@ struct TDataGrid::Private {
     bool commit(int row, int c, const Value &raw);
     void search(const QString &text);
     void applyColumnLayout();
+    int widthOfContents(const GridColumn &column) const; // the least width that shows it whole
     void rowsReset();
     void fitRowNumbers();
     void openFind();
@@ -594,10 +603,31 @@ void TDataGrid::Private::applyColumnLayout()
 {
     QHeaderView *header = view->horizontalHeader();
     for (std::size_t c = 0; c < columns.size(); ++c) {
-        header->resizeSection(int(c), columns[c].width > 0 ? columns[c].width : kDefaultWidth);
+        header->resizeSection(int(c), std::max(columns[c].width > 0 ? columns[c].width : kDefaultWidth,
+                                               widthOfContents(columns[c])));
         view->setColumnHidden(int(c), !columns[c].visible);
     }
     footer->setVisible(q->hasFooter());
+}
+
+int TDataGrid::Private::widthOfContents(const GridColumn &column) const
+{
+    if (column.kind != GridColumn::Kind::Text)
+        return 0;
+    // The title whole, with the header's margins.
+    const QHeaderView *header = view->horizontalHeader();
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    int width = header->fontMetrics().horizontalAdvance(column.title) + 2 * margin + 2;
+    // A money column holds the largest sum a shop counts, in its cells and its footer.
+    for (const QString &mask : {column.format, column.footerFormat}) {
+        if (!mask.contains(QLatin1String("0.00")))
+            continue;
+        const QString largest = formatMoney(db::Money::parse(QStringLiteral("999999999.99")).value(), mask);
+        width = std::max(width, std::max(view->fontMetrics().horizontalAdvance(largest),
+                                         footer->fontMetrics().horizontalAdvance(largest)) +
+                                    kCellPadding);
+    }
+    return width;
 }
 
 void TDataGrid::Private::fitRowNumbers()

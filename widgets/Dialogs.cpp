@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QLineEdit>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -84,6 +85,38 @@ QString kindName(ScriptedDialogs::Kind kind)
 }
 
 } // namespace
+
+int titleWidth(const QWidget *window, const QString &title)
+{
+    // Window managers draw titles in bold, beside the icon and three buttons.
+    QFont bold = window->font();
+    bold.setBold(true);
+    return QFontMetrics(bold).horizontalAdvance(title) + kTitleChrome;
+}
+
+void fitTitle(QDialog *dialog)
+{
+    const int width = titleWidth(dialog, dialog->windowTitle());
+    dialog->sizeHint(); // some dialogs make their layout only now
+    // Dialogs that size themselves to their layout on showing take the room from it.
+    if (QLayout *layout = dialog->layout()) {
+        const QMargins m = layout->contentsMargins();
+        auto *room = new QSpacerItem(width - m.left() - m.right(), 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        if (auto *grid = qobject_cast<QGridLayout *>(layout))
+            grid->addItem(room, grid->rowCount(), 0, 1, grid->columnCount());
+        else
+            layout->addItem(room);
+        return;
+    }
+    dialog->setMinimumWidth(std::max(dialog->minimumWidth(), width));
+}
+
+void setFixedSizeAtLeast(QWidget *window, QSize designed)
+{
+    QSize least = window->layout() ? window->layout()->totalMinimumSize() : QSize();
+    least.setWidth(std::max(least.width(), titleWidth(window, window->windowTitle())));
+    window->setFixedSize(designed.expandedTo(least));
+}
 
 QString displayText(const QString &text)
 {
@@ -173,6 +206,7 @@ Button QtDialogs::messageBox(const QString &caption, const QString &text, Icon i
     }
     if (escape)
         box.setEscapeButton(escape);
+    fitTitle(&box);
     box.exec();
     for (const auto &[pb, b] : map)
         if (box.clickedButton() == pb)
@@ -189,6 +223,7 @@ std::optional<QString> QtDialogs::inputBox(const QString &caption, const QString
     dlg.setTextValue(defaultText);
     dlg.setOkButtonText(buttonText(Button::Ok));
     dlg.setCancelButtonText(buttonText(Button::Cancel));
+    fitTitle(&dlg);
     if (dlg.exec() != QDialog::Accepted)
         return std::nullopt;
     return dlg.textValue();
@@ -225,6 +260,7 @@ std::optional<QStringList> QtDialogs::inputQuery(const QString &caption, const Q
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     form->addRow(buttons);
+    fitTitle(&dlg);
     if (dlg.exec() != QDialog::Accepted)
         return std::nullopt;
     QStringList out;

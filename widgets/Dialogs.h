@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+class QDialog;
+class QSize;
 class QWidget;
 
 namespace velmar::widgets {
@@ -70,6 +72,17 @@ public:
     void balloon(const QString &title, const QString &text, QWidget *widget, int x, int y) override;
     Button notify(int kind, const QString &text, int buttonsMode) override;
 };
+
+// What a window manager's title bar takes besides the title: the icon and three buttons.
+constexpr int kTitleChrome = 110;
+// The width a window needs for `title` whole in its frame's title bar.
+int titleWidth(const QWidget *window, const QString &title);
+// Makes a dialog at least as wide as its title needs (before it is shown).
+void fitTitle(QDialog *dialog);
+
+// A window of a fixed designed size, grown where its layout's texts or its
+// title need more in the fonts of this desktop (call it once its layout is made).
+void setFixedSizeAtLeast(QWidget *window, QSize designed);
 
 QString buttonText(Button button);        // "OK", "Отмена", "Да", "Нет", "Повторить", ...
 QString displayText(const QString &text); // "\r\n" and "\r" become "\n"

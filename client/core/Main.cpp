@@ -83,7 +83,9 @@ TfrmMain::TfrmMain(ClientSession &session, QWidget *parent) : QMainWindow(parent
     MDITabSet->setShape(QTabBar::RoundedSouth);
     MDITabSet->setDrawBase(false);
     MDITabSet->setExpanding(false);
-    MDITabSet->setElideMode(Qt::ElideRight);
+    // Titles stay whole however many windows are open; the arrows reach the tabs out of sight.
+    MDITabSet->setElideMode(Qt::ElideNone);
+    MDITabSet->setUsesScrollButtons(true);
     MDITabSet->setFocusPolicy(Qt::NoFocus);
     MDITabSet->setContextMenuPolicy(Qt::CustomContextMenu);
     tabLayout->addWidget(MDITabSet);

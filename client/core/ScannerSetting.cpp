@@ -3,6 +3,7 @@
 #include "client/core/FunctionSet.h"
 #include "client/core/Scanner.h"
 #include "client/core/Session.h"
+#include "widgets/Dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,8 +27,6 @@ TfrmBarCodeSetting::TfrmBarCodeSetting(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Сканер ШК"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(kClientWidth, kClientHeight);
-
     chkUseScanner = new QCheckBox(QStringLiteral("Устройство используется:"), this);
     chkUseScanner->setObjectName(QStringLiteral("chkUseScanner"));
 
@@ -59,6 +58,7 @@ TfrmBarCodeSetting::TfrmBarCodeSetting(QWidget *parent) : QDialog(parent)
     layout->addWidget(gboScannerSetting);
     layout->addStretch();
     layout->addLayout(buttons);
+    widgets::setFixedSizeAtLeast(this, QSize(kClientWidth, kClientHeight));
 
     connect(chkUseScanner, &QCheckBox::toggled, gboScannerSetting, &QWidget::setVisible);
     connect(rboSerial, &QRadioButton::toggled, this, [this](bool on) {

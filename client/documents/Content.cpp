@@ -30,6 +30,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <map>
+
 namespace velmar::client {
 
 namespace {
@@ -139,11 +141,20 @@ void TfrmGoods::setupLabelGrid()
                              QStringLiteral("VVIEW"),   QStringLiteral("VBARCODE"), QStringLiteral("VARTICLE"),
                              QStringLiteral("VCOMMENT"), QStringLiteral("VPURCH"),  QStringLiteral("VDIFF"),
                              QStringLiteral("VSUMM"),   QStringLiteral("VSTOREID")};
+    // The other columns keep the titles the document and the goods list give their fields.
+    std::map<QString, QString> titles;
+    for (widgets::TDataGrid *grid : {grdDocum, grdGoods})
+        for (int c = 0; c < grid->columnCount(); ++c)
+            if (const widgets::GridColumn &column = grid->column(c); !column.field.isEmpty())
+                titles.insert({column.field, column.title});
     std::vector<widgets::GridColumn> columns;
     for (int i = 0; i < cdsPrint->fieldCount(); ++i) {
         widgets::GridColumn c;
         c.field = cdsPrint->field(i).name;
-        c.title = c.field == fGOODSID ? s("Код") : c.field == fRETAIL ? s("Цена") : c.field;
+        c.title = c.field == fGOODSID   ? s("Код")
+                  : c.field == fRETAIL  ? s("Цена")
+                  : titles.count(c.field) ? titles.at(c.field)
+                                          : c.field;
         c.visible = !hidden.contains(c.field);
         c.readOnly = c.field != fAMOUNT;
         if (c.field == fRETAIL)

@@ -13,6 +13,7 @@
 #include "widgets/DataGrid.h"
 #include "widgets/Dialogs.h"
 #include "widgets/ListModel.h"
+#include "widgets/DateEdit.h"
 #include "database/Query.h"
 
 #include <QAction>
@@ -357,6 +358,9 @@ void TfrmGoods::buildCatalogue()
     TreeView = new GroupTree(this);
     TreeView->setObjectName(QStringLiteral("TreeView"));
     TreeView->setHeaderHidden(true);
+    // A group's name is never cut: a tree narrower than its names scrolls sideways.
+    TreeView->header()->setStretchLastSection(false);
+    TreeView->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     TreeView->installEventFilter(this);
     connect(TreeView, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *node) {
         if (!node->data(0, kLoadedRole).toBool())
@@ -396,10 +400,13 @@ void TfrmGoods::buildCatalogue()
     print.kind = widgets::GridColumn::Kind::Check;
     widgets::GridColumn comment = column("VCOMMENT", "КОММЕНТАРИЙ", 160);
     comment.visible = false;
+    // The price comes as text; shown grouped like the money of the document grid.
+    widgets::GridColumn priceColumn = column("VPRICE", "ЦЕНА", 90, Qt::AlignRight | Qt::AlignVCenter);
+    priceColumn.format = QStringLiteral("#,##0.00");
     grdGoods->setColumns({viewColumn(), column("VID", "КОД", 60, Qt::AlignCenter),
                           column("VGOODSNAME", "НАИМЕНОВАНИЕ", 320), column("VUNIT", "ЕД.", 50, Qt::AlignCenter),
                           column("VAMOUNT", "ОСТАТОК", 80, Qt::AlignRight | Qt::AlignVCenter),
-                          column("VPRICE", "ЦЕНА", 90, Qt::AlignRight | Qt::AlignVCenter),
+                          priceColumn,
                           column("VWARRANTY", "ГАРАНТИЯ", 80), print, comment});
     grdGoods->setReadOnly(true);
     // Ctrl+F stays the find box's; the list's own find comes from its menu.
@@ -478,9 +485,8 @@ void TfrmGoods::buildHeader()
     connect(edComment, &QLineEdit::textEdited, this, [this] { commentChanged_ = true; });
     connect(edComment, &QLineEdit::editingFinished, this, &TfrmGoods::edCommentExit);
 
-    DateTimePicker = new QDateEdit;
+    DateTimePicker = new widgets::TDateEdit;
     DateTimePicker->setObjectName(QStringLiteral("DateTimePicker"));
-    DateTimePicker->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     DateTimePicker->setEnabled(false); // shown, never edited
 
     auto *layout = new QHBoxLayout(pnHeader);

@@ -112,6 +112,8 @@ void TfrmPriceEditor::createControls()
     lblAvailable = label(QStringLiteral("На складе:"), QStringLiteral("lblAvailable"));
     lblAmount = label(QStringLiteral("#"), QStringLiteral("lblAmount"));
     lblUseRounding = label(QStringLiteral("-"), QStringLiteral("lblUseRounding"));
+    // The pattern alone ("#,##") reads as a broken number: it is named beside it.
+    lblRoundingCaption = label(QStringLiteral("Округление:"), QStringLiteral("lblRoundingCaption"));
     imgAttach = label(QString(), QStringLiteral("imgAttach"));
     imgAttach->setPixmap(picture(QStringLiteral("record"), QSize(16, 16)));
     imgDiscount = label(QString(), QStringLiteral("imgDiscount"));
@@ -174,6 +176,7 @@ void TfrmPriceEditor::createControls()
     top->addWidget(lblAvailable);
     top->addWidget(lblAmount);
     top->addStretch();
+    top->addWidget(lblRoundingCaption);
     top->addWidget(lblUseRounding);
     top->addWidget(imgAttach);
     top->addWidget(imgDiscount);
@@ -430,6 +433,7 @@ void TfrmPriceEditor::setRounding(int mode)
     rounding_ = mode >= 0 && mode < kRoundingModes ? mode : 0;
     lblUseRounding->setText(roundingLabel(rounding_));
     lblUseRounding->setToolTip(roundingHint(rounding_));
+    lblRoundingCaption->setToolTip(roundingHint(rounding_));
     applyRounding();
 }
 
@@ -524,6 +528,8 @@ bool TfrmPriceEditor::eventFilter(QObject *watched, QEvent *event)
             setRounding(nextRoundingMode(rounding_));
         return true;
     }
+    if (watched == lblUseRounding && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        lblRoundingCaption->setVisible(event->type() == QEvent::Show);
     if (event->type() == QEvent::MouseButtonRelease && watched == imgDiscount) {
         imgDiscountClick();
         return true;

@@ -37,6 +37,7 @@ public:
     QLabel *lblAvailable;
     QLabel *lblAmount;
     QLabel *lblUseRounding;
+    QLabel *lblRoundingCaption;
     QLabel *imgAttach;
     QLabel *imgDiscount;
     QLabel *lblItemName;

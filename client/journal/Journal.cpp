@@ -18,6 +18,7 @@
 #include "store/shared/StoreCodes.h"
 #include "store/shared/StoreTexts.h"
 #include "widgets/DataGrid.h"
+#include "widgets/DateEdit.h"
 #include "widgets/Dialogs.h"
 #include "widgets/ListModel.h"
 #include "widgets/NumericEdit.h"
@@ -164,15 +165,16 @@ void TfrmJournal::createTopBar()
 
     gboInterval = new QGroupBox(this);
     gboInterval->setObjectName(QStringLiteral("gboInterval"));
-    gboInterval->setFixedWidth(kIntervalWidth);
     auto *interval = new QHBoxLayout(gboInterval);
     interval->setContentsMargins(4, 2, 4, 2);
-    dtpStart = new QDateEdit(gboInterval);
+    dtpStart = new widgets::TDateEdit(gboInterval);
     dtpStart->setObjectName(QStringLiteral("dtpStart"));
-    dtpStart->setCalendarPopup(true);
-    dtpEnd = new QDateEdit(gboInterval);
+    dtpEnd = new widgets::TDateEdit(gboInterval);
     dtpEnd->setObjectName(QStringLiteral("dtpEnd"));
-    dtpEnd->setCalendarPopup(true);
+    // The way into editing the period in sight and on the Tab key, besides the double click.
+    btnIntervalEdit = new QToolButton(gboInterval);
+    btnIntervalEdit->setObjectName(QStringLiteral("btnIntervalEdit"));
+    btnIntervalEdit->setFocusPolicy(Qt::StrongFocus);
     btnIntervalOK = new QPushButton(QStringLiteral("OK"), gboInterval);
     btnIntervalOK->setObjectName(QStringLiteral("btnIntervalOK"));
     btnIntervalCancel = new QPushButton(QStringLiteral("Отмена"), gboInterval);
@@ -181,6 +183,7 @@ void TfrmJournal::createTopBar()
     interval->addWidget(dtpStart);
     interval->addWidget(new QLabel(QStringLiteral("по:"), gboInterval));
     interval->addWidget(dtpEnd);
+    interval->addWidget(btnIntervalEdit);
     interval->addWidget(btnIntervalOK);
     interval->addWidget(btnIntervalCancel);
     dtpStart->setEnabled(false);
@@ -209,6 +212,10 @@ void TfrmJournal::createTopBar()
     connect(acFilterShow, &QAction::triggered, this, &TfrmJournal::acFilterShowExecute);
     connect(acFilterHide, &QAction::triggered, this, &TfrmJournal::acFilterHideExecute);
     connect(btnIntervalOK, &QPushButton::clicked, acIntervalOK, &QAction::trigger);
+    btnIntervalEdit->setText(acIntervalEnable->text());
+    btnIntervalEdit->setToolTip(acIntervalEnable->text());
+    connect(btnIntervalEdit, &QToolButton::clicked, acIntervalEnable, &QAction::trigger);
+    fitInterval(kIntervalWidth);
     connect(btnIntervalCancel, &QPushButton::clicked, acIntervalCancel, &QAction::trigger);
 
     btnFilter = new QToolButton(this);
@@ -750,14 +757,22 @@ void TfrmJournal::SetDefaultButtons(QPushButton *okButton, QPushButton *cancelBu
     cancelButton_ = cancelButton;
 }
 
+void TfrmJournal::fitInterval(int least)
+{
+    // The designed width, or more when the dates and buttons need it in this font.
+    gboInterval->layout()->activate();
+    gboInterval->setFixedWidth(std::max(least, gboInterval->layout()->totalSizeHint().width()));
+}
+
 void TfrmJournal::acIntervalEnableExecute()
 {
     dtpStart->setEnabled(true);
     dtpEnd->setEnabled(true);
     SetDefaultButtons(btnIntervalOK, btnIntervalCancel);
+    btnIntervalEdit->hide();
     btnIntervalOK->show();
     btnIntervalCancel->show();
-    gboInterval->setFixedWidth(kIntervalEditWidth);
+    fitInterval(kIntervalEditWidth);
     grdJournal->setEnabled(false);
     pnFilter->setEnabled(false);
     dtpStart->setFocus();
@@ -787,7 +802,8 @@ void TfrmJournal::acIntervalDisableExecute()
     dtpEnd->setEnabled(false);
     btnIntervalOK->hide();
     btnIntervalCancel->hide();
-    gboInterval->setFixedWidth(kIntervalWidth);
+    btnIntervalEdit->show();
+    fitInterval(kIntervalWidth);
     grdJournal->setEnabled(true);
     grdJournal->setFocus();
 }

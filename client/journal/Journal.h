@@ -74,6 +74,7 @@ public:
     QGroupBox *gboInterval = nullptr;
     QDateEdit *dtpStart = nullptr;
     QDateEdit *dtpEnd = nullptr;
+    QToolButton *btnIntervalEdit = nullptr;
     QPushButton *btnIntervalOK = nullptr;
     QPushButton *btnIntervalCancel = nullptr;
     QToolButton *btnFilter = nullptr;
@@ -134,6 +135,7 @@ private:
     void bindPanelKeys(QWidget *panel);
     void cboMethodChange();
     void cboValueChange();
+    void fitInterval(int least);
     void acIntervalEnableExecute();
     void acIntervalDisableExecute();
     void acIntervalOKExecute();

@@ -10,6 +10,7 @@
 #include "widgets/Dialogs.h"
 #include "widgets/ListModel.h"
 #include "widgets/NumericEdit.h"
+#include "widgets/DateEdit.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -70,8 +71,7 @@ TfrmPayments::TfrmPayments(ClientSession &session, QWidget *parent) : QDialog(pa
     pnPayment->setObjectName(QStringLiteral("pnPayment"));
     pnPayment->setAutoFillBackground(true);
     pnPayment->setFrameShape(QFrame::StyledPanel);
-    dtpDate = new QDateEdit(pnPayment);
-    dtpDate->setCalendarPopup(true);
+    dtpDate = new widgets::TDateEdit(pnPayment);
     edSumm = new widgets::TNumericEdit(journal::moneyFieldFormat(), pnPayment);
     edSumm->setObjectName(QStringLiteral("edSumm"));
     // Pasted text that is no number stays in the field; "ОК" then asks for a sum.

@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
@@ -24,6 +25,8 @@
 namespace velmar::client {
 
 namespace {
+
+constexpr int kCaptionWidth = 182; // the editor's caption column as designed; wider where a caption needs it
 
 } // namespace
 
@@ -153,7 +156,7 @@ TfrmPerson::TfrmPerson(ClientSession &session, QWidget *parent) : QWidget(parent
     vleEditor->setHorizontalHeaderLabels({QStringLiteral("Поле"), QStringLiteral("Значение")});
     vleEditor->verticalHeader()->hide();
     vleEditor->verticalHeader()->setDefaultSectionSize(22);
-    vleEditor->horizontalHeader()->resizeSection(0, 182);
+    vleEditor->horizontalHeader()->resizeSection(0, kCaptionWidth);
     vleEditor->horizontalHeader()->setStretchLastSection(true);
     // Each value row of the editor takes at most its requisite's length.
     vleEditor->setItemDelegateForColumn(1, new widgets::TRowLengthDelegate(
@@ -260,7 +263,14 @@ void TfrmPerson::ShowPersonEditor(int id)
         vleEditor->setItem(row, 1, new QTableWidgetItem(param.*f.member));
         ++row;
     }
+    // Every caption whole, however the desktop's font draws it.
+    vleEditor->resizeColumnToContents(0);
+    vleEditor->setColumnWidth(0, std::max(vleEditor->columnWidth(0), kCaptionWidth));
     pnEditor->show();
+    // A window opened small grows until the editor and its buttons are in sight.
+    layout()->activate();
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()); frame && !frame->isMaximized())
+        frame->resize(frame->size().expandedTo(frame->minimumSizeHint()));
     if (id < 0 && vleEditor->isEnabled()) {
         vleEditor->setCurrentCell(0, 1);
         vleEditor->setFocus(Qt::OtherFocusReason);

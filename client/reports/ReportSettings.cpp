@@ -1,6 +1,7 @@
 #include "client/reports/ReportSettings.h"
 
 #include "client/core/FunctionSet.h"
+#include "widgets/DateEdit.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -26,10 +27,8 @@ namespace {
 
 QDateEdit *dateEdit(const char *name, QWidget *parent)
 {
-    auto *e = new QDateEdit(QDate::currentDate(), parent);
+    auto *e = new widgets::TDateEdit(QDate::currentDate(), parent);
     e->setObjectName(QLatin1String(name));
-    e->setCalendarPopup(true);
-    e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     return e;
 }
 

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <map>
+
 using namespace velmar;
 using namespace velmar::client;
 using namespace velmar::test;
@@ -366,6 +368,17 @@ TEST_F(Content, ThreeLotsPutThreeRowsOnTheLabelListWhoseQuantityIsEditedInPlace)
     EXPECT_TRUE(window->grdDocum->column(window->grdDocum->columnOfField(QStringLiteral("VRETAIL"))).readOnly);
 
     EXPECT_FALSE(window->grdDocum->column(window->grdDocum->columnOfField(QStringLiteral("VSUMM"))).visible);
+    // The shown columns read as in the document, never as the list's field names.
+    const std::map<QString, QString> titles{{"VGOODSID", "Код"},  {"VGOODSNAME", "НАИМЕНОВАНИЕ"},
+                                            {"VUNIT", "ЕД."},     {"VWARRANTY", "ГАРАНТИЯ"},
+                                            {"VAMOUNT", "КОЛ-ВО"}, {"VRETAIL", "Цена"}};
+    for (int c = 0; c < window->grdDocum->columnCount(); ++c) {
+        const widgets::GridColumn &column = window->grdDocum->column(c);
+        if (!column.visible)
+            continue;
+        ASSERT_TRUE(titles.count(column.field)) << column.field.toStdString();
+        EXPECT_EQ(column.title, titles.at(column.field));
+    }
     // The quantity is edited in the grid; Delete takes a label off; nothing reaches the database.
     const QModelIndex amount =
         window->cdsPrint->index(0, window->cdsPrint->fieldIndex(QStringLiteral("VAMOUNT")));

@@ -27,8 +27,10 @@
 #include <QGroupBox>
 #include <QHash>
 #include <QHeaderView>
+#include <QLocale>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -693,22 +695,55 @@ TEST_F(Journal, TheFilterIsKeptWhenTheProgramClosesWithTheJournalOpen)
 
 TEST_F(Journal, ThePeriodIsEditedAndActivationReadsAFilledJournalAgain)
 {
+    // A desk whose system locale is C (no Russian locale installed).
+    const QLocale before;
+    QLocale::setDefault(QLocale::c());
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
     const qint64 first = sale(3, 1, buyer);
     open();
     const int today = rows(); // the stock's supply and the sale
     ASSERT_TRUE(ids().contains(first));
+    window->resize(1000, 500);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
 
-    // Editing the period: the pickers open, the list waits; cancel puts the dates back.
-    window->acIntervalEnable->trigger();
+    // The dates read dd.MM.yyyy whatever the system's locale, whole.
+    const QString todayText = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+    EXPECT_EQ(window->dtpStart->text(), todayText);
+    EXPECT_EQ(window->dtpEnd->text(), todayText);
+    auto wholeGroup = [&] {
+        EXPECT_GE(window->gboInterval->width(), window->gboInterval->minimumSizeHint().width());
+        for (QWidget *w : {static_cast<QWidget *>(window->dtpStart), static_cast<QWidget *>(window->dtpEnd)})
+            EXPECT_GE(w->width(), w->sizeHint().width()) << w->objectName().toStdString();
+    };
+    wholeGroup();
+
+    // Editing the period, from a button in sight that Tab reaches: the pickers
+    // open, the list waits; cancel puts the dates back.
+    QToolButton *edit = window->findChild<QToolButton *>(QStringLiteral("btnIntervalEdit"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(edit->isVisibleTo(window.get()));
+    EXPECT_TRUE(edit->focusPolicy() & Qt::TabFocus);
+    EXPECT_FALSE(edit->text().isEmpty());
+    edit->click();
     EXPECT_TRUE(window->dtpStart->isEnabled());
     EXPECT_FALSE(window->grdJournal->isEnabled());
     EXPECT_FALSE(window->pnFilter->isEnabled());
-    EXPECT_EQ(window->gboInterval->width(), 285);
-    window->dtpStart->setDate(QDate::currentDate().addDays(1));
+    EXPECT_GE(window->gboInterval->width(), 285);
+    QApplication::processEvents();
+    wholeGroup();
+    EXPECT_TRUE(window->btnIntervalOK->isVisibleTo(window.get()));
+    // The day is typed over from the keyboard.
+    window->dtpStart->setDate(QDate(2026, 3, 5));
+    window->dtpStart->setSelectedSection(QDateTimeEdit::DaySection);
+    QTest::keyClicks(window->dtpStart, "07");
+    EXPECT_EQ(window->dtpStart->date(), QDate(2026, 3, 7));
+    EXPECT_EQ(window->dtpStart->text(), QStringLiteral("07.03.2026"));
     window->acIntervalCancel->trigger();
     EXPECT_EQ(window->dtpStart->date(), QDate::currentDate());
     EXPECT_TRUE(window->grdJournal->isEnabled());
-    EXPECT_EQ(window->gboInterval->width(), 230);
+    EXPECT_GE(window->gboInterval->width(), 230);
+    wholeGroup();
 
     // OK reads the new period (tomorrow on: nothing), then yesterday on again.
     window->acIntervalEnable->trigger();

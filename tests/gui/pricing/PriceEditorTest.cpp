@@ -84,6 +84,12 @@ TEST_F(PriceEditor, SupplyMarkupSumAndRounding)
     EXPECT_TRUE(w.gbRetail->isHidden());
     EXPECT_TRUE(w.lblUseRounding->isVisible());
     EXPECT_EQ(w.lblUseRounding->text(), QStringLiteral("#,50"));
+    // The pattern is named beside it, with the mode's description as the hint.
+    QLabel *caption = w.findChild<QLabel *>(QStringLiteral("lblRoundingCaption"));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_TRUE(caption->isVisible());
+    EXPECT_EQ(caption->text(), QStringLiteral("Округление:"));
+    EXPECT_EQ(caption->toolTip(), QStringLiteral("Округление до половины единицы"));
 
     type(w.edPurch, QStringLiteral("100"));
     EXPECT_EQ(w.edPurch->text(), QStringLiteral("100,00"));
@@ -147,6 +153,7 @@ TEST_F(PriceEditor, APriceChangesOnlyWhereTheRoundingShows)
             EXPECT_EQ(w.discountMode(), c.type != dtSupply && !c.diff.isZero())
                 << "the lot's own price is no discount";
             EXPECT_EQ(w.lblUseRounding->isVisible(), c.rounds);
+            EXPECT_EQ(w.findChild<QLabel *>(QStringLiteral("lblRoundingCaption"))->isVisible(), c.rounds);
             EXPECT_EQ(w.lblUseRounding->text(), roundingLabel(mode));
 
             // Another field changes: the price is rounded only in sight.

@@ -305,7 +305,7 @@ TEST_F(DataGrid, FooterFollowsTheList)
 
     // The sum is drawn under its column, also after a resize and a horizontal scroll.
     grid.column(cName).footerText.clear();
-    grid.resize(400, 300);
+    grid.resize(520, 300);
     QApplication::processEvents();
     QHeaderView *header = grid.view()->horizontalHeader();
     const int viewportLeft = grid.view()->viewport()->mapTo(&grid, QPoint(0, 0)).x();
@@ -325,17 +325,19 @@ TEST_F(DataGrid, FooterFollowsTheList)
         return std::make_pair(x, x + header->sectionSize(cSumm));
     };
     for (int step = 0; step < 3; ++step) {
-        if (step == 1)
-            header->resizeSection(cName, 150);
+        if (step == 1) {
+            header->resizeSection(cName, 260);
+            QApplication::processEvents();
+        }
         if (step == 2)
-            grid.view()->horizontalScrollBar()->setValue(60);
+            grid.view()->horizontalScrollBar()->setValue(40);
         const auto [first, last] = ink();
         const auto [left, right] = cell();
         EXPECT_GT(first, left) << step;
         EXPECT_LT(last, right) << step;
         EXPECT_GT(last, right - 12) << step; // right-aligned like the column
     }
-    EXPECT_EQ(header->offset(), 60);
+    EXPECT_EQ(header->offset(), 40);
 
     grid.setColumns({{.field = "VSUMM", .title = "СУММА"}});
     EXPECT_FALSE(grid.hasFooter());
@@ -486,4 +488,33 @@ TEST_F(DataGrid, TheFindDialogFindsRowsByTextColumnAndMatch)
     view->setFocus();
     QTest::keyClick(view, Qt::Key_F3);
     EXPECT_EQ(grid.currentRow(), 2);
+}
+
+// Money columns hold 999 999 999,99 and every column its title, however narrow
+// the window asked for them; a price that the database sends as text shows
+// grouped like the money of other grids.
+TEST_F(DataGrid, ColumnsHoldTheLargestSumTheirTitleAndGroupedPrices)
+{
+    GridColumn summ{.field = "VSUMM", .title = "СУММА", .width = 60, .format = "#,##0.00",
+                    .footerFormat = "#,##0.00"};
+    GridColumn price{.field = "VOTHER", .title = "ЦЕНА", .width = 40, .format = "#,##0.00"};
+    GridColumn name{.field = "VNAME", .title = "НАИМЕНОВАНИЕ ОЧЕНЬ ДЛИННОЕ", .width = 30};
+    grid.setColumns({summ, price, name});
+    model.setValue(0, "VSUMM", Money::parse("999999999.99").value());
+    model.setValue(1, "VSUMM", Money());
+    model.setValue(0, "VOTHER", QStringLiteral("3190,00"));
+    model.setValue(1, "VOTHER", QStringLiteral("без цены"));
+    QApplication::processEvents();
+
+    QHeaderView *header = grid.view()->horizontalHeader();
+    const QFontMetrics cells(grid.view()->font());
+    const QFontMetrics titles(header->font());
+    EXPECT_EQ(grid.footerCellText(0), "999 999 999,99");
+    EXPECT_EQ(grid.cellText(0, 0), "999 999 999,99");
+    EXPECT_GE(header->sectionSize(0), cells.horizontalAdvance("999 999 999,99") + 7);
+    EXPECT_GE(header->sectionSize(1), cells.horizontalAdvance("999 999 999,99") + 7);
+    EXPECT_GE(header->sectionSize(2), titles.horizontalAdvance("НАИМЕНОВАНИЕ ОЧЕНЬ ДЛИННОЕ"));
+    EXPECT_EQ(grid.cellText(0, 1), "3 190,00");
+    EXPECT_EQ(grid.cellText(1, 1), "без цены"); // not a number: shown as it came
+    EXPECT_EQ(grid.cellText(2, 1), "");
 }
