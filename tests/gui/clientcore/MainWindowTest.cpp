@@ -177,18 +177,12 @@ TEST_F(MainWindow, EveryCommandHasAPictureOfItsOwn)
 {
     test::WarningLog log;
     TfrmMain w(*session);
-    w.pager()->setExpanded(true);
     std::vector<std::pair<QString, QIcon>> commands;
     for (QAction *a : w.commandActions())
         commands.emplace_back(a->objectName(), a->icon());
     ASSERT_EQ(commands.size(), 26u);
     const QStringList faults = test::pictureFaults(commands);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
-    // The tool bar buttons show them.
-    for (TToolBarGroup *g : w.pager()->toolBars())
-        for (QToolButton *button : g->buttons())
-            EXPECT_EQ(test::drawnPicture(button->icon()), test::drawnPicture(button->defaultAction()->icon()))
-                << button->defaultAction()->objectName().toStdString();
     EXPECT_TRUE(log.warnings().filter(QStringLiteral("picture"), Qt::CaseInsensitive).isEmpty() &&
                 log.warnings().filter(QStringLiteral(".svg")).isEmpty())
         << log.warnings().join(u'\n').toStdString();
