@@ -11,7 +11,8 @@ namespace velmar::db {
 namespace {
 
 // Windows error numbers the server or the client report on that system.
-constexpr long kWinFileNotFound = 2, kWinPathNotFound = 3, kWsaConnRefused = 10061;
+constexpr long kWinFileNotFound = 2, kWinPathNotFound = 3, kWsaTimedOut = 10060, kWsaConnRefused = 10061,
+               kWsaNetUnreach = 10051, kWsaHostUnreach = 10065;
 
 } // namespace
 
@@ -28,21 +29,27 @@ ConnectFailure connectFailureOf(const DbError &error)
         return ConnectFailure::WrongLogin;
     if (has({isc_net_lookup_err, isc_host_unknown}))
         return ConnectFailure::UnknownHost;
-    if (has({isc_network_error})) {
-        if (has({isc_net_connect_err}) && (os == ECONNREFUSED || os == kWsaConnRefused))
+    if (has({isc_network_error, isc_connect_reject})) {
+        // A remote server passes its system errors on as text only, and the client's own
+        // failure to connect often carries no number at all.
+        if (os == ECONNREFUSED || os == kWsaConnRefused)
             return ConnectFailure::NoServer;
-        return ConnectFailure::Network;
+        if (os == ENETUNREACH || os == EHOSTUNREACH || os == ETIMEDOUT || os == kWsaNetUnreach ||
+            os == kWsaHostUnreach || os == kWsaTimedOut)
+            return ConnectFailure::Network;
+        return ConnectFailure::NoAnswer;
     }
     if (has({isc_shutdown}))
         return ConnectFailure::ShutDown;
     if (has({isc_bad_db_format}))
         return ConnectFailure::NotADatabase;
     if (has({isc_io_error})) {
-        // Only the open of a file that is not there: a path or a folder that is.
-        if (has({isc_io_open_err}) && (os == ENOENT || os == ENOTDIR || os == kWinFileNotFound ||
-                                      os == kWinPathNotFound))
-            return ConnectFailure::NoDatabaseFile;
-        return ConnectFailure::FileNotOpened;
+        // A failed open is most often a wrong path; a remote server's reason comes as text
+        // only, so a number is there to tell otherwise only when the client opened the file.
+        const bool missing = os == 0 || os == ENOENT || os == ENOTDIR || os == kWinFileNotFound ||
+                             os == kWinPathNotFound;
+        return has({isc_io_open_err}) && missing ? ConnectFailure::NoDatabaseFile
+                                                 : ConnectFailure::FileNotOpened;
     }
     return ConnectFailure::Other;
 }
@@ -58,6 +65,9 @@ QString connectFailureText(ConnectFailure failure)
         return QStringLiteral("Сервер с таким сетевым адресом не найден.");
     case ConnectFailure::Network:
         return QStringLiteral("Нет связи с сервером: проверьте сеть и сетевой адрес.");
+    case ConnectFailure::NoAnswer:
+        return QStringLiteral("Сервер базы данных не отвечает: он не запущен, неверно указаны адрес или порт, "
+                              "или нет связи по сети.");
     case ConnectFailure::NoDatabaseFile:
         return QStringLiteral("Файл базы данных не найден на сервере: проверьте путь.");
     case ConnectFailure::FileNotOpened:

@@ -11,9 +11,10 @@ namespace velmar::db {
 enum class ConnectFailure {
     Other,          // none of the below: only the client's own text says what happened
     WrongLogin,     // login or password not accepted
-    NoServer,       // nothing answers on that address and port
+    NoServer,       // the machine refuses: no server listens on that port
     UnknownHost,    // the server's name cannot be resolved
-    Network,        // the server cannot be reached (network down, unreachable, timed out)
+    Network,        // the machine cannot be reached (network down, unreachable, timed out)
+    NoAnswer,       // no server answered, and the client does not say why (it often does not)
     NoDatabaseFile, // the server has no file at that path
     FileNotOpened,  // the file is there but the server cannot open it (rights, locks)
     NotADatabase,   // the file is not a database of this server

@@ -66,7 +66,7 @@ TEST(Connect, RefusalsCarryTheClientsMessageAndTheirKind)
         {"not a database", test::server().databaseName(notADatabase), test::sysdbaParams(), "",
          ConnectFailure::NotADatabase},
         {"nothing listens on the port", QStringLiteral("127.0.0.1/%1:%2").arg(unusedPort()).arg(path),
-         test::sysdbaParams(), "Unable to complete network request", ConnectFailure::NoServer},
+         test::sysdbaParams(), "Unable to complete network request", ConnectFailure::NoAnswer},
         {"unknown host", QStringLiteral("no-such-host.invalid:%1").arg(path), test::sysdbaParams(),
          "Unable to complete network request", ConnectFailure::UnknownHost},
     };

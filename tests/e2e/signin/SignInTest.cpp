@@ -72,7 +72,8 @@ TEST_F(SignInTest, AMissingFileOrAStoppedServerIsSaidInRussian)
         {"missing file", QString::number(server().port), path + QStringLiteral(".gone"),
          QStringLiteral("Файл базы данных не найден на сервере: проверьте путь."), "I/O error"},
         {"closed port", closedPort, path,
-         QStringLiteral("Сервер базы данных не запущен или не принимает подключения на этом порту."),
+         QStringLiteral("Сервер базы данных не отвечает: он не запущен, неверно указаны адрес или порт, "
+                        "или нет связи по сети."),
          "Unable to complete network request"},
     };
     TfrmSplash s;

@@ -1,3 +1,4 @@
+#include "client/core/ChildTopBar.h"
 #include "client/core/Notify.h"
 #include "client/documents/DocumTypes.h"
 #include "client/reports/ReportSettings.h"
@@ -18,6 +19,7 @@
 #include <QStackedWidget>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <tuple>
