@@ -6,7 +6,7 @@
 
 namespace velmar::warden {
 
-// Warden's pictures, drawn rather than shipped.
+// Warden's own pictures are drawn; the rights buttons show the commands' pictures (platform/Icons.h).
 QPixmap splashBackground(const QSize &size);
 QPixmap startPicture(bool hot, int side);
 // Image k of the user pictures: 2k picture k active, 2k+1 the same disabled
