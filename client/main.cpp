@@ -5,6 +5,7 @@
 #include "client/core/Pictures.h"
 #include "client/core/Splash.h"
 #include "database/Database.h"
+#include "platform/Language.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 #include "widgets/Dialogs.h"
@@ -17,6 +18,7 @@ using namespace velmar;
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    platform::useRussianLanguage();
     QApplication::setApplicationName(QStringLiteral("velmar"));
     // The program's title is carried by its windows ("ВЕЛМАР"): a display name
     // would be appended to every window title by some desktops.

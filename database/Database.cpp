@@ -292,10 +292,13 @@ void DatabasePrivate::raise(const fb::FbException &e)
     fb::IStatus *st = e.getStatus();
     const ISC_STATUS *v = st->getErrors();
     std::vector<ISC_STATUS> codes;
+    long systemError = 0;
     for (const ISC_STATUS *p = v; *p != isc_arg_end;) {
         const ISC_STATUS kind = *p++;
         if (kind == isc_arg_gds)
             codes.push_back(*p);
+        else if ((kind == isc_arg_unix || kind == isc_arg_win32) && systemError == 0)
+            systemError = long(*p);
         p += kind == isc_arg_cstring ? 2 : 1;
     }
     char state[FB_SQLSTATE_SIZE] = {};
@@ -303,6 +306,7 @@ void DatabasePrivate::raise(const fb::FbException &e)
     const QString text = formatStatus(st);
     const QString sqlState = QString::fromLatin1(state);
     const long first = codes.empty() ? 0 : long(codes.front());
+    const std::vector<long> all(codes.begin(), codes.end());
     auto any = [&](std::initializer_list<ISC_STATUS> set) {
         return std::any_of(codes.begin(), codes.end(),
                            [&](ISC_STATUS c) { return std::find(set.begin(), set.end(), c) != set.end(); });
@@ -310,15 +314,15 @@ void DatabasePrivate::raise(const fb::FbException &e)
     if (att && any({isc_network_error, isc_net_read_err, isc_net_write_err, isc_shutdown, isc_att_shutdown,
                     isc_connect_reject, isc_conn_lost, isc_lost_db_connection})) {
         markLost();
-        throw ConnectionLostError(text, first, sqlState);
+        throw ConnectionLostError(text, first, sqlState, all, systemError);
     }
     if (any({isc_lock_conflict, isc_update_conflict, isc_deadlock}))
-        throw LockConflictError(text, first, sqlState);
+        throw LockConflictError(text, first, sqlState, all, systemError);
     // The server could not convert a text to a field's character set (under a
     // UTF8 connection, a character a WIN1251 column cannot hold).
     if (any({isc_transliteration_failed}))
-        throw ConversionError(text, first, sqlState);
-    throw DbError(text, first, sqlState);
+        throw ConversionError(text, first, sqlState, all, systemError);
+    throw DbError(text, first, sqlState, all, systemError);
 }
 
 void DatabasePrivate::markLost()

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <stdexcept>
+#include <vector>
 
 namespace velmar::db {
 
@@ -9,18 +10,28 @@ namespace velmar::db {
 // (a PSQL exception's own text, "[[reason]]" included, arrives intact).
 class DbError : public std::runtime_error {
 public:
-    DbError(const QString &message, long code = 0, const QString &sqlState = QString())
-        : std::runtime_error(message.toStdString()), message_(message), code_(code), sqlState_(sqlState)
+    DbError(const QString &message, long code = 0, const QString &sqlState = QString(),
+            std::vector<long> codes = {}, long systemError = 0)
+        : std::runtime_error(message.toStdString()), message_(message), code_(code), sqlState_(sqlState),
+          codes_(codes.empty() && code != 0 ? std::vector<long>{code} : std::move(codes)),
+          systemError_(systemError)
     {
     }
     const QString &message() const { return message_; }
     long code() const { return code_; } // the Firebird error code (isc_…), 0 when none
     const QString &sqlState() const { return sqlState_; }
+    // Every Firebird error code of the status, in order (the first is code()).
+    const std::vector<long> &codes() const { return codes_; }
+    // The operating system's error number the status carries (errno, or a
+    // Windows error code), 0 when none.
+    long systemError() const { return systemError_; }
 
 private:
     QString message_;
     long code_;
     QString sqlState_;
+    std::vector<long> codes_;
+    long systemError_;
 };
 
 // Lock conflict or update conflict with a concurrent transaction.

@@ -2,6 +2,7 @@
 
 #include "platform/Settings.h"
 #include "platform/Version.h"
+#include "widgets/ConnectFailureMessage.h"
 #include "widgets/Dialogs.h"
 
 namespace velmar::warden {
@@ -121,8 +122,7 @@ bool TDM::offerReconnect()
         DataBase.connect();
     } catch (const db::DbError &e) {
         DataBase.disconnect();
-        widgets::dialogs().error(QStringLiteral("Подключение"),
-                                 QStringLiteral("Не удалось подключиться к серверу\r") + e.message());
+        widgets::showConnectFailure(QStringLiteral("Подключение"), e);
         return decline();
     }
     setTag(0);

@@ -394,16 +394,17 @@ void TfrmMain::buildConfigPage(QWidget *page)
 
 QToolButton *TfrmMain::AddRightsButton(const QString &name, const QString &hint, QWidget *bar)
 {
-    const bool main = bar == pnMainBar;
-    const int side = main ? 40 : 24;
+    const int side = bar == pnMainBar ? 24 : 16;
     auto *b = new QToolButton(bar);
     b->setObjectName(name);
     b->setToolTip(hint);
+    // The right's name beside its picture: a picture alone does not say which right it is.
+    b->setText(hint);
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     b->setCheckable(true);
     b->setAutoRaise(true);
-    b->setFixedSize(side, side);
-    b->setIconSize(QSize(side - 6, side - 6));
-    b->setIcon(rightsGlyph(hint, side - 6));
+    b->setIconSize(QSize(side, side));
+    b->setIcon(rightsPicture(name, side));
     b->show();
     // MarkChanged: only the user's click marks a button.
     connect(b, &QToolButton::clicked, this, [this, name] {
@@ -416,20 +417,24 @@ QToolButton *TfrmMain::AddRightsButton(const QString &name, const QString &hint,
 
 void TfrmMain::layoutBars()
 {
-    auto flow = [](QScrollArea *area, QWidget *bar, int cell) {
+    // Columns as wide as the widest button, as many as fit; margins 5 left and right, 3 above and below.
+    auto flow = [](QScrollArea *area, QWidget *bar) {
         const int width = std::max(1, area->viewport()->width());
         const auto buttons = bar->findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly);
         const int count = int(buttons.size());
-        const int height = std::max((count * cell / width + 1) * cell, area->viewport()->height());
-        bar->resize(width, height);
-        const int perRow = std::max(1, width / cell);
+        QSize cell(1, 1);
+        for (const QToolButton *b : buttons)
+            cell = cell.expandedTo(b->sizeHint() + QSize(10, 6));
+        const int perRow = std::max(1, width / cell.width());
+        const int rows = (count + perRow - 1) / perRow;
+        bar->resize(width, std::max(rows * cell.height(), area->viewport()->height()));
         for (int i = 0; i < count; ++i) {
-            // Margins 5 left and right, 3 above and below.
-            buttons[i]->move((i % perRow) * cell + 5, (i / perRow) * cell + 3);
+            buttons[i]->resize(cell - QSize(10, 6));
+            buttons[i]->move((i % perRow) * cell.width() + 5, (i / perRow) * cell.height() + 3);
         }
     };
-    flow(sbMainBar, pnMainBar, 50);
-    flow(sbChildBar, pnChildBar, 34);
+    flow(sbMainBar, pnMainBar);
+    flow(sbChildBar, pnChildBar);
 }
 
 bool TfrmMain::eventFilter(QObject *watched, QEvent *event)

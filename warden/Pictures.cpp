@@ -1,11 +1,16 @@
 #include "warden/Pictures.h"
 
+#include "platform/Icons.h"
+
+#include <QGuiApplication>
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRegularExpression>
+#include <QtDebug>
 #include <algorithm>
 #include <array>
+#include <map>
 
 namespace velmar::warden {
 
@@ -88,33 +93,62 @@ QIcon userPicture(int index)
     return QIcon(p);
 }
 
-QIcon rightsGlyph(const QString &hint, int side)
+QString rightsPictureName(const QString &key)
 {
-    QString letters;
-    for (const QString &word :
-         hint.split(QRegularExpression(QStringLiteral("[\\s:/.]+")), Qt::SkipEmptyParts)) {
-        if (letters.size() < 2 && word[0].isLetter())
-            letters += word[0].toUpper();
+    // The client's commands these buttons grant, with the client's pictures.
+    static const std::map<QString, QString> names = [] {
+        static const char *const pairs[][2] = {
+            {"btnJournal", "journal"},         {"btnSale", "sale"},
+            {"btnReturn", "return"},           {"btnSupply", "supply"},
+            {"btnReValuation", "revaluation"}, {"btnWriteOff", "writeoff"},
+            {"btnPack", "pack"},               {"btnSample", "sample"},
+            {"btnGoods", "goods"},             {"btnUnits", "units"},
+            {"btnWarranty", "warranty"},       {"btnSuppliers", "suppliers"},
+            {"btnBuyers", "buyers"},           {"btnMyOrg", "myorg"},
+            {"btnPriceLabel", "pricelabel"},   {"btnPriceList", "pricelist"},
+            {"btnStoreAmount", "storeamount"}, {"btnReportSale", "reportsale"},
+            {"btnReportNeed", "reportneed"},   {"btnReportMove", "reportmove"},
+            {"btnReportCashdesk", "reportcashdesk"}, {"btnSettings", "settings"},
+            {"btnBarCode", "barcode"},         {"btnMenu", "impexp"},
+            {"btnNewGroup", "group_new"},      {"btnEditGroup", "group_edit"},
+            {"btnDelGroup", "group_delete"},   {"btnNewItem", "item_new"},
+            {"btnNewService", "service"},      {"btnCopyItem", "item_copy"},
+            {"btnEditItem", "item_edit"},      {"btnDelItem", "item_delete"},
+            {"btnCopyText", "copy_name"},      {"btnFindItem", "find"},
+        };
+        std::map<QString, QString> m;
+        for (const auto &p : pairs)
+            m.emplace(QLatin1String(p[0]), QLatin1String(p[1]));
+        return m;
+    }();
+    const auto it = names.find(key);
+    return it == names.end() ? QString() : it->second;
+}
+
+QIcon rightsPicture(const QString &key, int side)
+{
+    const QString name = rightsPictureName(key);
+    const QIcon command = platform::themedIcon(name);
+    if (command.isNull()) {
+        qWarning().noquote() << "No picture for the rights button" << key;
+        return QIcon();
     }
-    // Pressed (granted) in colour, up (withheld) in grey.
-    auto tile = [&](const QColor &base) {
-        QPixmap p = transparent(QSize(side, side));
-        QPainter g(&p);
-        g.setRenderHint(QPainter::Antialiasing);
-        g.setBrush(base);
-        g.setPen(base.darker(140));
-        g.drawRoundedRect(QRectF(1, 1, side - 2, side - 2), 4, 4);
-        g.setPen(Qt::white);
-        QFont f = g.font();
-        f.setPixelSize(side / 2 - 2);
-        f.setBold(true);
-        g.setFont(f);
-        g.drawText(p.rect(), Qt::AlignCenter, letters);
-        return p;
-    };
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    const QPixmap granted = command.pixmap(QSize(side, side), ratio);
+    // Withheld: the same picture, grey and faint.
+    QImage grey = granted.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < grey.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(grey.scanLine(y));
+        for (int x = 0; x < grey.width(); ++x) {
+            const int g = qGray(line[x]);
+            line[x] = qRgba(g, g, g, qAlpha(line[x]) * 2 / 5);
+        }
+    }
+    QPixmap withheld = QPixmap::fromImage(grey);
+    withheld.setDevicePixelRatio(granted.devicePixelRatio());
     QIcon icon;
-    icon.addPixmap(tile(QColor::fromHsv(int(qHash(hint) % 360), 140, 190)), QIcon::Normal, QIcon::On);
-    icon.addPixmap(tile(QColor(0xbd, 0xbd, 0xbd)), QIcon::Normal, QIcon::Off);
+    icon.addPixmap(granted, QIcon::Normal, QIcon::On);
+    icon.addPixmap(withheld, QIcon::Normal, QIcon::Off);
     return icon;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/Settings.h"
 #include "warden/DataModule.h"
 #include "warden/Pictures.h"
+#include "widgets/ConnectFailureMessage.h"
 #include "widgets/Dialogs.h"
 #include "widgets/SecurityQuestion.h"
 
@@ -197,8 +198,7 @@ void TfrmSplash::imgStartButtonClick()
         database.disconnect();
         if (LoginFailCount < 127)
             ++LoginFailCount;
-        widgets::dialogs().error(kCaption,
-                                 QStringLiteral("Не удалось подключиться к серверу\r") + e.message());
+        widgets::showConnectFailure(kCaption, e);
         return;
     }
     LoginFailCount = 0;

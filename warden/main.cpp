@@ -1,4 +1,5 @@
 #include "database/Database.h"
+#include "platform/Language.h"
 #include "platform/TerminationSignals.h"
 #include "warden/DataModule.h"
 #include "warden/Main.h"
@@ -9,6 +10,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    velmar::platform::useRussianLanguage();
     QApplication::setApplicationName(QStringLiteral("Администрирование"));
     QApplication::setApplicationDisplayName(QStringLiteral("Администрирование"));
     velmar::widgets::installModalFocusReturn();

@@ -149,9 +149,9 @@ QString buttonText(Button button)
     return QString();
 }
 
-void Dialogs::error(const QString &caption, const QString &text)
+void Dialogs::error(const QString &caption, const QString &text, const QString &details)
 {
-    messageBox(caption, text, Icon::Error, {Button::Ok}, Button::Ok);
+    messageBox(caption, text, Icon::Error, {Button::Ok}, Button::Ok, details);
 }
 
 void Dialogs::warning(const QString &caption, const QString &text)
@@ -186,12 +186,14 @@ std::unique_ptr<Dialogs> setDialogs(std::unique_ptr<Dialogs> dialogs)
 // ---- Qt ----------------------------------------------------------------------
 
 Button QtDialogs::messageBox(const QString &caption, const QString &text, Icon icon,
-                             const QList<Button> &buttons, Button defaultButton)
+                             const QList<Button> &buttons, Button defaultButton, const QString &details)
 {
     QMessageBox box(dialogParent());
     box.setWindowTitle(caption);
     box.setText(displayText(text));
     box.setTextFormat(Qt::PlainText);
+    if (!details.isEmpty())
+        box.setDetailedText(displayText(details));
     box.setIcon(qtIcon(icon));
     QList<Button> list = buttons.isEmpty() ? QList<Button>{Button::Ok} : buttons;
     QList<QPair<QAbstractButton *, Button>> map;
@@ -360,10 +362,11 @@ bool ScriptedDialogs::take(Kind kind, Answer &answer, const Call &call)
 }
 
 Button ScriptedDialogs::messageBox(const QString &caption, const QString &text, Icon icon,
-                                   const QList<Button> &buttons, Button defaultButton)
+                                   const QList<Button> &buttons, Button defaultButton, const QString &details)
 {
     Call call{Kind::Message, caption, text, QString(), icon, buttons};
     call.defaultButton = defaultButton;
+    call.details = details;
     Answer a{Kind::Message};
     if (!take(Kind::Message, a, call))
         a.button = buttons.contains(Button::Cancel) ? Button::Cancel

@@ -26,9 +26,11 @@ public:
     virtual ~Dialogs() = default;
 
     // A message box; returns the button pressed (the default button answers
-    // Enter; Esc answers Cancel or No when offered).
+    // Enter; Esc answers Cancel or No when offered). Details, when given, are
+    // technical text (a server's own message) shown under "Подробнее".
     virtual Button messageBox(const QString &caption, const QString &text, Icon icon,
-                              const QList<Button> &buttons, Button defaultButton = Button::None) = 0;
+                              const QList<Button> &buttons, Button defaultButton = Button::None,
+                              const QString &details = QString()) = 0;
     // A line of text, or nothing when cancelled.
     virtual std::optional<QString> inputBox(const QString &caption, const QString &prompt,
                                             const QString &defaultText) = 0;
@@ -46,7 +48,7 @@ public:
     virtual Button notify(int kind, const QString &text, int buttonsMode) = 0;
 
     // Shorthands over messageBox.
-    void error(const QString &caption, const QString &text);
+    void error(const QString &caption, const QString &text, const QString &details = QString());
     void warning(const QString &caption, const QString &text);
     void information(const QString &caption, const QString &text);
     // Yes/No with the question icon (or the one given); true for Yes.
@@ -64,7 +66,7 @@ std::unique_ptr<Dialogs> setDialogs(std::unique_ptr<Dialogs> dialogs);
 class QtDialogs : public Dialogs {
 public:
     Button messageBox(const QString &caption, const QString &text, Icon icon, const QList<Button> &buttons,
-                      Button defaultButton = Button::None) override;
+                      Button defaultButton = Button::None, const QString &details = QString()) override;
     std::optional<QString> inputBox(const QString &caption, const QString &prompt,
                                     const QString &defaultText) override;
     std::optional<QStringList> inputQuery(const QString &caption, const QStringList &prompts,
@@ -112,6 +114,7 @@ public:
         Button answered = Button::None;
         std::optional<QString> answeredText;
         Button defaultButton = Button::None; // message box: what Enter answers
+        QString details;                     // message box: the text under "Подробнее"
     };
 
     using FailureHandler = std::function<void(const QString &)>;
@@ -133,7 +136,7 @@ public:
     void clear(); // forgets calls, answers and failures
 
     Button messageBox(const QString &caption, const QString &text, Icon icon, const QList<Button> &buttons,
-                      Button defaultButton = Button::None) override;
+                      Button defaultButton = Button::None, const QString &details = QString()) override;
     std::optional<QString> inputBox(const QString &caption, const QString &prompt,
                                     const QString &defaultText) override;
     void balloon(const QString &title, const QString &text, QWidget *widget, int x, int y) override;

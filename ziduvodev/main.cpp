@@ -1,4 +1,5 @@
 #include "database/Database.h"
+#include "platform/Language.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 #include "widgets/Dialogs.h"
@@ -28,6 +29,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication app(argc, argv);
+    platform::useRussianLanguage();
     QApplication::setApplicationName(QStringLiteral("ziduvodev"));
     QApplication::setApplicationDisplayName(ziduvodev::kProgramTitle);
     // Closing the hidden window's dialogs must not end a tray program.

@@ -1,9 +1,13 @@
 #include "client/core/Pictures.h"
 
+#include "platform/Icons.h"
+
+#include <QFile>
 #include <QGuiApplication>
 #include <QIconEngine>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QtDebug>
 
 static void initClientQrc()
 {
@@ -62,12 +66,27 @@ void initClientResources()
 QPixmap picture(const QString &name, const QSize &size)
 {
     const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    if (platform::hasThemedIcon(name))
+        return platform::themedIcon(name).pixmap(size, ratio);
+    if (!hasPicture(name))
+        qWarning().noquote() << "No picture named" << name;
     return render(name, size, ratio, false);
 }
 
 QIcon icon(const QString &name)
 {
+    if (platform::hasThemedIcon(name))
+        return platform::themedIcon(name);
+    if (!hasPicture(name)) {
+        qWarning().noquote() << "No picture named" << name;
+        return QIcon();
+    }
     return QIcon(new SvgEngine(name));
+}
+
+bool hasPicture(const QString &name)
+{
+    return platform::hasThemedIcon(name) || QFile::exists(path(name));
 }
 
 } // namespace velmar::client

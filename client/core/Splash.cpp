@@ -5,6 +5,7 @@
 #include "client/core/Session.h"
 #include "platform/Keyboard.h"
 #include "platform/Settings.h"
+#include "widgets/ConnectFailureMessage.h"
 #include "widgets/Dialogs.h"
 
 #include <QApplication>
@@ -108,7 +109,7 @@ TfrmSplash::TfrmSplash(QWidget *parent) : QDialog(parent)
     imgConnectSet->setObjectName(QStringLiteral("imgConnectSet"));
     imgConnectSet->setGeometry(12, kHeight - 36, 24, 24);
     imgConnectSet->setPictures(picture(QStringLiteral("connect"), QSize(24, 24)),
-                               picture(QStringLiteral("settings"), QSize(24, 24)));
+                               picture(QStringLiteral("connect_hot"), QSize(24, 24)));
     imgConnectSet->setToolTip(QStringLiteral("Настройки подключения"));
 
     lblVersion = new QLabel(this);
@@ -374,8 +375,7 @@ void TfrmSplash::imgStartButtonClick()
         // Saturates: a counter that wrapped round would stop asking the security question.
         if (LoginFailCount < 127)
             ++LoginFailCount;
-        widgets::dialogs().error(kCaption,
-                                 QStringLiteral("Не удалось подключиться к серверу\r") + e.message());
+        widgets::showConnectFailure(kCaption, e);
         return;
     }
 

@@ -68,7 +68,7 @@ QString s(const char *text)
 
 QIcon groupIcon(int image)
 {
-    return icon(image == giRoot ? s("goods") : image == giDeleted ? s("item_delete") : s("journal"));
+    return icon(image == giRoot ? s("goods") : image == giDeleted ? s("deleted") : s("folder"));
 }
 
 void setNodeImage(QTreeWidgetItem *node, int image)
@@ -178,8 +178,7 @@ widgets::GridColumn viewColumn()
     c.field = QStringLiteral("VVIEW");
     c.kind = widgets::GridColumn::Kind::Picture;
     c.width = 24;
-    const char *pictures[] = {"goods", "item_delete", "pack", "item_delete", "record", "item_delete", "sample",
-                              "item_delete"};
+    const char *pictures[] = {"goods", "deleted", "pack", "deleted", "service", "deleted", "sample", "deleted"};
     for (int i = 0; i < 8; ++i)
         c.pictures[i] = icon(QLatin1String(pictures[i]));
     return c;
@@ -265,21 +264,21 @@ void TfrmGoods::buildCatalogue()
                             const QKeySequence &key = {}) {
         return tbManage->addCommand(name, s(text), s(hint), picture, key);
     };
-    acImptExpt = add("acImptExpt", "Импорт/Экспорт", "", "generate");
+    acImptExpt = add("acImptExpt", "Импорт/Экспорт", "", "impexp");
     acImptExpt->setEnabled(false); // nothing to import or export yet
     tbManage->toolBar()->addSeparator()->setObjectName(QStringLiteral("sep1"));
-    acNewGroup = add("acNewGroup", "Создать группу", "Создать новый каталог", "item_new");
-    acEditGroup = add("acEditGroup", "Переименовать группу", "Переименовать каталог", "item_edit");
-    acDelGroup = add("acDelGroup", "Удалить каталог", "Удалить каталог", "item_delete");
+    acNewGroup = add("acNewGroup", "Создать группу", "Создать новый каталог", "group_new");
+    acEditGroup = add("acEditGroup", "Переименовать группу", "Переименовать каталог", "group_edit");
+    acDelGroup = add("acDelGroup", "Удалить каталог", "Удалить каталог", "group_delete");
     tbManage->toolBar()->addSeparator()->setObjectName(QStringLiteral("sep2"));
     acNewItem = add("acNewItem", "Но&вый товар", "Создать новый товар", "item_new", QKeySequence(Qt::Key_Insert));
-    acNewService = add("acNewService", "Новая услуга", "Создать новую услугу", "record");
-    acCopyItem = add("acCopyItem", "&Копировать", "Скопировать выбранную позицию", "sample");
+    acNewService = add("acNewService", "Новая услуга", "Создать новую услугу", "service");
+    acCopyItem = add("acCopyItem", "&Копировать", "Скопировать выбранную позицию", "item_copy");
     acEditItem = add("acEditItem", "&Изменить", "Редактировать выбранную позицию", "item_edit",
                      QKeySequence(Qt::Key_F2));
     acDelItem = add("acDelItem", "&Удалить /Восст.", "Удалить  выбранную позицию", "item_delete",
                     QKeySequence(Qt::Key_Delete));
-    acCopyText = add("acCopyText", "&Запомнить", "Скопировать наименование в буфер обмена", "record");
+    acCopyText = add("acCopyText", "&Запомнить", "Скопировать наименование в буфер обмена", "copy_name");
     tbManage->toolBar()->addSeparator()->setObjectName(QStringLiteral("sep3"));
 
     edFindItem = new QLineEdit;
@@ -307,7 +306,7 @@ void TfrmGoods::buildCatalogue()
     btnFindMode->setMenu(pmFind);
     tbManage->addFixed(edFindItem);
     tbManage->addFixed(btnFindMode);
-    acFindItem = new QAction(icon(s("goods")), s("Найти позицию товара"), this);
+    acFindItem = new QAction(icon(s("find")), s("Найти позицию товара"), this);
     acFindItem->setObjectName(QStringLiteral("acFindItem"));
     acFindItem->setToolTip(s("Поиск позиции в справочнике"));
     btnFindMode->setDefaultAction(acFindItem);
@@ -436,7 +435,7 @@ void TfrmGoods::buildHeader()
     btnHideGoods->setObjectName(QStringLiteral("btnHideGoods"));
     btnHideGoods->setCheckable(true);
     btnHideGoods->setToolTip(s("Режим просмотра"));
-    btnHideGoods->setIcon(icon(s("journal")));
+    btnHideGoods->setIcon(icon(s("view_mode")));
     connect(btnHideGoods, &QToolButton::toggled, this, [this](bool on) { HideGoods(on); });
 
     cboPerson = new QComboBox;
@@ -519,7 +518,7 @@ void TfrmGoods::buildDocument()
     acDelFromList->setVisible(false);
     acPrint = action("acPrint", "Печать", QKeySequence(Qt::CTRL | Qt::Key_P));
     acPrint->setToolTip(s("Печать документа"));
-    acPrint->setIcon(icon(s("pricelist")));
+    acPrint->setIcon(icon(s("print")));
     acExecDocum = action("acExecDocum", "О&формить", QKeySequence(Qt::CTRL | Qt::Key_Return));
     acExecDocum->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
     acExecDocum->setToolTip(s("Выполнить  документ"));
@@ -593,7 +592,7 @@ void TfrmGoods::buildDocument()
     btnDiscount = new QToolButton;
     btnDiscount->setObjectName(QStringLiteral("btnDiscount"));
     btnDiscount->setToolTip(s("Скидка для документа"));
-    btnDiscount->setIcon(icon(s("calc")));
+    btnDiscount->setIcon(icon(s("discount")));
     btnDiscount->setVisible(false);
     gboDiscount = new QGroupBox;
     gboDiscount->setObjectName(QStringLiteral("gboDiscount"));

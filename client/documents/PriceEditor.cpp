@@ -117,7 +117,7 @@ void TfrmPriceEditor::createControls()
     imgAttach = label(QString(), QStringLiteral("imgAttach"));
     imgAttach->setPixmap(picture(QStringLiteral("record"), QSize(16, 16)));
     imgDiscount = label(QString(), QStringLiteral("imgDiscount"));
-    imgDiscount->setPixmap(picture(QStringLiteral("pricelabel"), QSize(16, 16)));
+    imgDiscount->setPixmap(picture(QStringLiteral("discount"), QSize(16, 16)));
     imgDiscount->setToolTip(QStringLiteral("Скидка для позиции"));
     imgDiscount->setCursor(Qt::PointingHandCursor);
     for (QLabel *l : {lblAvailable, lblAmount, lblUseRounding, imgDiscount})

@@ -222,7 +222,7 @@ void TfrmJournal::createTopBar()
     btnFilter->setObjectName(QStringLiteral("btnFilter"));
     btnFilter->setCheckable(true);
     btnFilter->setToolTip(QStringLiteral("Настройки фильтрации"));
-    btnFilter->setIcon(icon(QStringLiteral("settings")));
+    btnFilter->setIcon(icon(QStringLiteral("filter")));
     connect(btnFilter, &QToolButton::toggled, this, [this](bool down) {
         down ? acFilterShow->trigger() : acFilterHide->trigger();
     });
@@ -232,7 +232,7 @@ void TfrmJournal::createTopBar()
     btnCashdesk->setObjectName(QStringLiteral("btnCashdesk"));
     btnCashdesk->setCheckable(true);
     btnCashdesk->setToolTip(QStringLiteral("Касса"));
-    btnCashdesk->setIcon(icon(QStringLiteral("reportcashdesk")));
+    btnCashdesk->setIcon(icon(QStringLiteral("cashdesk")));
     connect(btnCashdesk, &QToolButton::clicked, this, &TfrmJournal::btnCashdeskClick);
     bar->addWidget(btnCashdesk);
 
@@ -244,7 +244,7 @@ void TfrmJournal::createTopBar()
     cboPrint->setObjectName(QStringLiteral("cboPrint"));
     cboPrint->setMinimumContentsLength(20);
     print->addWidget(cboPrint);
-    acPrintJournal = top->addCommand("acPrintJournal", QStringLiteral("Печать"), QStringLiteral("Печать"), "record",
+    acPrintJournal = top->addCommand("acPrintJournal", QStringLiteral("Печать"), QStringLiteral("Печать"), "print",
                                      QKeySequence(Qt::CTRL | Qt::Key_P));
     connect(acPrintJournal, &QAction::triggered, this, &TfrmJournal::acPrintJournalExecute);
     auto *printButton = new QToolButton(gboPrint);
@@ -407,7 +407,7 @@ void TfrmJournal::createCashPanel()
     auto *row = new QHBoxLayout(pnCashDesk);
     row->setContentsMargins(4, 2, 4, 2);
 
-    acCashMove = new QAction(icon(QStringLiteral("reportcashdesk")), QStringLiteral("Внести/изъять наличные"), this);
+    acCashMove = new QAction(icon(QStringLiteral("cash_move")), QStringLiteral("Внести/изъять наличные"), this);
     acCashMove->setObjectName(QStringLiteral("acCashMove"));
     acCashValueOK = new QAction(QStringLiteral("Сохранить фактическое значение"), this);
     acCashValueOK->setObjectName(QStringLiteral("acCashValueOK"));

@@ -117,7 +117,7 @@ TfrmPerson::TfrmPerson(ClientSession &session, QWidget *parent) : QWidget(parent
     mark.title = QStringLiteral(" ");
     mark.kind = widgets::GridColumn::Kind::Picture;
     mark.pictures = {{store::kPersonActive, icon(QStringLiteral("record"))},
-                     {store::kPersonDeleted, icon(QStringLiteral("item_delete"))}};
+                     {store::kPersonDeleted, icon(QStringLiteral("deleted"))}};
     mark.titlePicture = icon(QStringLiteral("record"));
     mark.width = 24;
     widgets::GridColumn id;

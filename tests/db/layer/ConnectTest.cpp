@@ -1,4 +1,5 @@
 // Connecting: refusals with the client's own message, roles, and a server that goes away.
+#include "database/ConnectFailure.h"
 #include "database/Database.h"
 #include "database/Query.h"
 #include "database/Transaction.h"
@@ -7,6 +8,7 @@
 #include "tests/support/QtPrinters.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -25,25 +27,48 @@ int unusedPort()
     return probe.serverPort(); // closed again when probe goes
 }
 
-TEST(Connect, RefusalsCarryTheClientsMessage)
+// Each refusal keeps the client's own message and is told apart by its codes, so
+// the sign-in can say in Russian what went wrong.
+TEST(Connect, RefusalsCarryTheClientsMessageAndTheirKind)
 {
     QString path;
     test::createEmptyDatabase(&path);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString notADatabase = folder.filePath(QStringLiteral("notes.fdb"));
+    {
+        QFile f(notADatabase);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(16384, 'x'));
+    }
     struct Case {
         const char *label;
         QString name;
         QStringList params;
         const char *message;
+        ConnectFailure failure;
     };
     const Case cases[] = {
         {"wrong password",
          test::server().databaseName(path),
          {"user_name=SYSDBA", "password=wrong", "lc_ctype=WIN1251"},
-         "Your user name and password are not defined"},
+         "Your user name and password are not defined",
+         ConnectFailure::WrongLogin},
+        {"unknown login",
+         test::server().databaseName(path),
+         {"user_name=NOBODY_HERE", "password=x", "lc_ctype=WIN1251"},
+         "Your user name and password are not defined",
+         ConnectFailure::WrongLogin},
         {"missing file", test::server().databaseName(path + ".missing"), test::sysdbaParams(),
-         "I/O error during \"open\" operation"},
+         "I/O error during \"open\" operation", ConnectFailure::NoDatabaseFile},
+        {"missing folder", test::server().databaseName(folder.filePath("no/such/store.fdb")),
+         test::sysdbaParams(), "I/O error during \"open\" operation", ConnectFailure::NoDatabaseFile},
+        {"not a database", test::server().databaseName(notADatabase), test::sysdbaParams(), "",
+         ConnectFailure::NotADatabase},
         {"nothing listens on the port", QStringLiteral("127.0.0.1/%1:%2").arg(unusedPort()).arg(path),
-         test::sysdbaParams(), "Unable to complete network request"},
+         test::sysdbaParams(), "Unable to complete network request", ConnectFailure::NoAnswer},
+        {"unknown host", QStringLiteral("no-such-host.invalid:%1").arg(path), test::sysdbaParams(),
+         "Unable to complete network request", ConnectFailure::UnknownHost},
     };
     for (const Case &c : cases) {
         Database db;
@@ -57,6 +82,9 @@ TEST(Connect, RefusalsCarryTheClientsMessage)
         } catch (const DbError &e) {
             EXPECT_TRUE(e.message().contains(QLatin1String(c.message))) << c.label << ": " << e.what();
             EXPECT_NE(e.code(), 0) << c.label;
+            EXPECT_EQ(e.codes().front(), e.code()) << c.label;
+            EXPECT_EQ(connectFailureOf(e), c.failure) << c.label << ": " << e.what();
+            EXPECT_FALSE(connectFailureText(connectFailureOf(e)).isEmpty()) << c.label;
         }
         EXPECT_FALSE(db.connected()) << c.label;
     }

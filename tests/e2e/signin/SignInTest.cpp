@@ -1,6 +1,7 @@
 #include "tests/e2e/signin/SignInFixture.h"
 
 #include <QPushButton>
+#include <QTcpServer>
 
 using namespace velmar;
 using namespace velmar::client;
@@ -26,9 +27,10 @@ TEST_F(SignInTest, WrongPasswordIsCountedAndSettingsAreStoredOnlyAfterSuccess)
     EXPECT_EQ(s.loginFailCount(), 1);
     ASSERT_EQ(dialogs->calls().size(), 1u);
     EXPECT_EQ(dialogs->calls()[0].caption, QStringLiteral("Подключение"));
-    EXPECT_TRUE(dialogs->calls()[0].text.startsWith(QStringLiteral("Не удалось подключиться к серверу\r")));
-    EXPECT_TRUE(dialogs->calls()[0].text.contains(QStringLiteral("password"), Qt::CaseInsensitive))
-        << dialogs->calls()[0].text.toStdString();
+    // In Russian, with the server's own words under "Подробнее".
+    EXPECT_EQ(dialogs->calls()[0].text, QStringLiteral("Не удалось подключиться к серверу\rНеверный логин или пароль."));
+    EXPECT_TRUE(dialogs->calls()[0].details.contains(QStringLiteral("password"), Qt::CaseInsensitive))
+        << dialogs->calls()[0].details.toStdString();
     EXPECT_FALSE(s.database().connected());
     EXPECT_TRUE(stored(QStringLiteral("Path")).isEmpty());
     EXPECT_TRUE(stored(QStringLiteral("Login")).isEmpty());
@@ -49,6 +51,50 @@ TEST_F(SignInTest, WrongPasswordIsCountedAndSettingsAreStoredOnlyAfterSuccess)
     EXPECT_EQ(stored(QStringLiteral("Port")), QString::number(server().port));
     EXPECT_EQ(stored(QStringLiteral("Path")), path);
     EXPECT_EQ(stored(QStringLiteral("Login")), seller.login);
+}
+
+// A missing database file or a server that is not running is said in Russian;
+// the client library's own message stays under "Подробнее".
+TEST_F(SignInTest, AMissingFileOrAStoppedServerIsSaidInRussian)
+{
+    const ShopUser seller = shopUser(QStringLiteral("H5_PLACES"));
+    createShopUser(path, seller);
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const QString closedPort = QString::number(probe.serverPort());
+    probe.close();
+    const struct {
+        const char *label;
+        QString port, path;
+        QString text;
+        const char *details;
+    } cases[] = {
+        {"missing file", QString::number(server().port), path + QStringLiteral(".gone"),
+         QStringLiteral("Файл базы данных не найден на сервере: проверьте путь."), "I/O error"},
+        {"closed port", closedPort, path,
+         QStringLiteral("Сервер базы данных не отвечает: он не запущен, неверно указаны адрес или порт, "
+                        "или нет связи по сети."),
+         "Unable to complete network request"},
+    };
+    TfrmSplash s;
+    s.show();
+    for (const auto &c : cases) {
+        s.imgConnectSet->click();
+        s.edHost->setText(server().host());
+        s.edPort->setText(c.port);
+        s.edPath->setText(c.path);
+        s.btnOK->click();
+        dialogs->clear();
+        dialogs->answerMessage(Button::Ok);
+        attempt(s, seller.login, seller.password);
+        ASSERT_EQ(dialogs->calls().size(), 1u) << c.label;
+        const auto &message = dialogs->calls()[0];
+        EXPECT_EQ(message.caption, QStringLiteral("Подключение")) << c.label;
+        EXPECT_EQ(message.text, QStringLiteral("Не удалось подключиться к серверу\r") + c.text) << c.label;
+        EXPECT_TRUE(message.details.contains(QLatin1String(c.details))) << c.label << ": " << message.details.toStdString();
+        EXPECT_FALSE(s.database().connected()) << c.label;
+    }
+    EXPECT_EQ(s.loginFailCount(), 2);
 }
 
 TEST_F(SignInTest, SeventhFailureAsksTheSumAndAWrongSumEndsTheProgram)

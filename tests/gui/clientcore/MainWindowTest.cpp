@@ -3,6 +3,7 @@
 #include "client/core/Main.h"
 #include "client/core/ToolBarPager.h"
 #include "tests/gui/clientcore/ClientTestSupport.h"
+#include "tests/support/PictureCheck.h"
 
 #include <QAction>
 #include <QApplication>
@@ -169,6 +170,22 @@ TEST_F(MainWindow, ActionsCarryTheirHintsAndShortcuts)
         EXPECT_EQ(a->shortcut().toString(QKeySequence::PortableText), QString::fromLatin1(c.keys)) << c.name;
     }
     EXPECT_EQ(w.action(QStringLiteral("acJournal"))->toolTip(), QStringLiteral("Журнал документов"));
+}
+
+// Every command shows a picture of its own, and none is missing from the set.
+TEST_F(MainWindow, EveryCommandHasAPictureOfItsOwn)
+{
+    test::WarningLog log;
+    TfrmMain w(*session);
+    std::vector<std::pair<QString, QIcon>> commands;
+    for (QAction *a : w.commandActions())
+        commands.emplace_back(a->objectName(), a->icon());
+    ASSERT_EQ(commands.size(), 26u);
+    const QStringList faults = test::pictureFaults(commands);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    EXPECT_TRUE(log.warnings().filter(QStringLiteral("picture"), Qt::CaseInsensitive).isEmpty() &&
+                log.warnings().filter(QStringLiteral(".svg")).isEmpty())
+        << log.warnings().join(u'\n').toStdString();
 }
 
 // The About box shows the program's version and sends the reader to no web site.

@@ -1,9 +1,11 @@
+#include "client/core/ChildTopBar.h"
 #include "client/core/Notify.h"
 #include "client/documents/DocumTypes.h"
 #include "client/reports/ReportSettings.h"
 #include "client/reports/Reports.h"
 #include "store/shared/StoreCodes.h"
 #include "tests/gui/documents/DocumentFixture.h"
+#include "tests/support/PictureCheck.h"
 
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -17,6 +19,7 @@
 #include <QStackedWidget>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <tuple>
@@ -345,6 +348,25 @@ protected:
             .toInt();
     }
 };
+
+// The catalogue's commands each show a picture of their own: a group's and an
+// item's "new", "edit" and "delete" are told apart.
+TEST_F(Catalogue, EveryCommandHasAPictureOfItsOwn)
+{
+    test::WarningLog log;
+    openCatalogue();
+    std::vector<std::pair<QString, QIcon>> commands;
+    for (QAction *a : window->tbManage->toolBar()->actions())
+        if (!a->isSeparator() && !a->objectName().isEmpty())
+            commands.emplace_back(a->objectName(), a->icon());
+    commands.emplace_back(QStringLiteral("acFindItem"), window->acFindItem->icon());
+    ASSERT_GE(commands.size(), 11u);
+    const QStringList faults = test::pictureFaults(commands);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    EXPECT_TRUE(log.warnings().filter(QStringLiteral("picture"), Qt::CaseInsensitive).isEmpty() &&
+                log.warnings().filter(QStringLiteral(".svg")).isEmpty())
+        << log.warnings().join(u'\n').toStdString();
+}
 
 TEST_F(Catalogue, GroupsAreCreatedRenamedHiddenRestoredAndMovedInPlace)
 {

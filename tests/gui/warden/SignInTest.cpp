@@ -44,8 +44,9 @@ protected:
         attempt(s, QStringLiteral("wrong_pw"));
         const auto &last = dialogs->calls().back();
         EXPECT_EQ(last.caption, QStringLiteral("Подключение"));
-        EXPECT_TRUE(last.text.startsWith(QStringLiteral("Не удалось подключиться к серверу\r")))
-            << last.text.toStdString();
+        EXPECT_EQ(last.text, QStringLiteral("Не удалось подключиться к серверу\rНеверный логин или пароль."));
+        EXPECT_TRUE(last.details.contains(QStringLiteral("password"), Qt::CaseInsensitive))
+            << last.details.toStdString();
         EXPECT_EQ(last.icon, widgets::Icon::Error);
     }
 };

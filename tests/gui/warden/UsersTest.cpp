@@ -1,4 +1,6 @@
 #include "tests/gui/warden/WardenFixture.h"
+#include "tests/support/PictureCheck.h"
+#include "warden/Rights.h"
 #include "widgets/DataGrid.h"
 
 #include <QApplication>
@@ -38,6 +40,31 @@ protected:
 };
 
 } // namespace
+
+// Each rights button shows the right's name beside the picture of the command it
+// grants, no two alike; a withheld right shows its picture faded.
+TEST_F(WardenUsers, EveryRightShowsItsNameBesideAPictureOfItsOwn)
+{
+    test::WarningLog log;
+    seedUser(QStringLiteral("WU_PICTURES"));
+    warden::TfrmMain &w = open();
+    std::vector<std::pair<QString, QIcon>> pictures;
+    for (const warden::RightControl &c : warden::rightControls()) {
+        if (c.kind != warden::RightKind::Button)
+            continue;
+        QToolButton *b = w.rightsButton(c.key);
+        EXPECT_EQ(b->text(), c.caption) << c.key.toStdString();
+        EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonTextBesideIcon) << c.key.toStdString();
+        EXPECT_GE(b->width(), b->sizeHint().width()) << c.key.toStdString() << ": the name is cut";
+        EXPECT_NE(drawnPicture(b->icon(), QIcon::On), drawnPicture(b->icon(), QIcon::Off)) << c.key.toStdString();
+        pictures.emplace_back(c.key, b->icon());
+    }
+    EXPECT_EQ(pictures.size(), 34u);
+    const QStringList faults = pictureFaults(pictures);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    EXPECT_TRUE(log.warnings().filter(QStringLiteral("picture"), Qt::CaseInsensitive).isEmpty())
+        << log.warnings().join(u'\n').toStdString();
+}
 
 TEST_F(WardenUsers, ANewUserIsSavedWithItsCardCashdeskAndOnlyTheRightsGiven)
 {

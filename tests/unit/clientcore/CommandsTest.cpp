@@ -3,7 +3,6 @@
 #include "client/core/Rules.h"
 #include "store/shared/RightsKeys.h"
 
-#include <QFile>
 #include <QKeySequence>
 #include <QSet>
 #include <gtest/gtest.h>
@@ -21,8 +20,7 @@ TEST(Commands, EveryCommandHasAPictureAHintAndItsOwnShortcut)
         const QString name = QString::fromLatin1(c.action);
         EXPECT_FALSE(names.contains(name)) << c.action << " twice";
         names.insert(name);
-        EXPECT_TRUE(QFile::exists(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(c.picture))))
-            << c.action << ": no picture " << c.picture;
+        EXPECT_TRUE(hasPicture(QLatin1String(c.picture))) << c.action << ": no picture " << c.picture;
         EXPECT_FALSE(QString::fromUtf8(c.hint).trimmed().isEmpty()) << c.action;
         if (*c.shortcut) {
             const QString keys = QKeySequence(QString::fromLatin1(c.shortcut)).toString();
