@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+
+class QWidget;
 
 namespace velmar::widgets {
 
@@ -8,12 +11,18 @@ namespace velmar::widgets {
 // when nothing else took it. A window manager normally does this; without one (a bare X
 // server, a kiosk session) the window keeps the caret but not the activation, and its
 // shortcuts (Ctrl+Enter to execute a sale) would stop working after the first dialog.
+// A window that opened after the dialog (a report's preview after its settings) keeps
+// the keyboard: it is not pushed back under the window the dialog came from.
 class ModalFocusReturn : public QObject {
 public:
     explicit ModalFocusReturn(QObject *parent = nullptr);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    quint64 shown_ = 0; // windows shown so far
+    QPointer<QWidget> lastShown_;
 };
 
 // Installs one on the application for its lifetime.
