@@ -31,7 +31,8 @@ bool ModalFocusReturn::eventFilter(QObject *watched, QEvent *event)
         lastShown_ = window;
         return false;
     }
-    if (event->type() != QEvent::Hide || !window->isWindow() || !window->isModal())
+    // A dialog, or a window of its own such as a report's preview, that goes.
+    if (event->type() != QEvent::Hide || !takesKeyboard(window))
         return false;
     QPointer<QWidget> under = window->parentWidget() ? window->parentWidget()->window() : nullptr;
     const quint64 shownBefore = shown_;

@@ -110,6 +110,18 @@ TfrmMain::TfrmMain(ClientSession &session, QWidget *parent) : QMainWindow(parent
     createStatusBar();
     createWindowMenu();
 
+    // Ctrl+F4 closes the child window in front, as in every MDI program. The MDI frame binds the
+    // platform's own closing key (Ctrl+F4 on Windows, Ctrl+W on X11); a second binding of the same
+    // key would make it do nothing, so Ctrl+F4 is added only where the platform lacks it.
+    const QKeySequence ctrlF4(Qt::CTRL | Qt::Key_F4);
+    if (!QKeySequence::keyBindings(QKeySequence::Close).contains(ctrlF4)) {
+        auto *closeChild = new QShortcut(ctrlF4, this);
+        closeChild->setObjectName(QStringLiteral("scCloseChild"));
+        connect(closeChild, &QShortcut::activated, this, [this] {
+            if (QMdiSubWindow *sub = mdi_->activeSubWindow())
+                sub->close();
+        });
+    }
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         if (now && now->window() == this)
             lastFocus_ = now;

@@ -452,8 +452,8 @@ TEST_F(MainWindow, TheFirstStartShowsThePagerUnfolded)
     }
 }
 
-// Ctrl+F4 closes the child window in front, whatever has the keyboard in it (the MDI frame's own
-// key: a second binding of it would make the key do nothing).
+// Ctrl+F4 closes the child window in front, whatever has the keyboard in it. (The MDI frame binds
+// it itself on some platforms: a second binding there would make the key do nothing.)
 TEST_F(MainWindow, CtrlF4ClosesTheChildWindowInFront)
 {
     test::registerTestChildren();

@@ -387,6 +387,8 @@ TEST_F(Reports, EveryPreviewOpensInFrontWithTheKeyboardAndEscClosesIt)
         QTest::keyClick(preview, Qt::Key_Escape);
         QTest::qWait(20);
         EXPECT_TRUE(!preview || !preview->isVisible()) << c.title << " stays open after Esc";
+        // The keyboard goes back to the window the report came from.
+        EXPECT_EQ(QApplication::activeWindow(), &main) << c.title;
         if (preview && preview != &main)
             preview->close();
         QApplication::setActiveWindow(&main);
