@@ -188,6 +188,9 @@ void TToolBarPager::updatePages()
     if (target >= 0)
         tabs_->setCurrentIndex(target);
     updating_ = false;
+    // Tabs coming back need their room in the row again: the row keeps the width it had otherwise.
+    tabs_->updateGeometry();
+    layout()->invalidate();
 }
 
 bool TToolBarPager::pageVisible(int page) const

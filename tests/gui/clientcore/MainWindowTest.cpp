@@ -452,6 +452,31 @@ TEST_F(MainWindow, TheFirstStartShowsThePagerUnfolded)
     }
 }
 
+// Pages hidden for one user come back whole for the next (the lock lets another user in): every
+// tab has its room again.
+TEST_F(MainWindow, PagesHiddenForOneUserComeBackWholeForTheNext)
+{
+    auto w = makeShown();
+    TToolBarPager *pager = w->pager();
+    QTabBar *tabs = pager->tabBar();
+    // The seller's pages; the lock takes every right while the next user signs in.
+    for (const QString &only : {QStringLiteral("tbJournal"), QString()}) {
+        for (TToolBarGroup *g : pager->toolBars())
+            g->setVisible(g->objectName() == only);
+        pager->updatePages();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(tabs->isTabVisible(0));
+    for (TToolBarGroup *g : pager->toolBars())
+        g->setVisible(true);
+    pager->updatePages();
+    QCoreApplication::processEvents();
+    for (int page = 0; page < pager->pageCount(); ++page) {
+        EXPECT_TRUE(tabs->isTabVisible(page)) << page;
+        EXPECT_TRUE(tabs->rect().contains(tabs->tabRect(page))) << "page " << page << " is cut";
+    }
+}
+
 // Ctrl+F4 closes the child window in front, whatever has the keyboard in it. (The MDI frame binds
 // it itself on some platforms: a second binding there would make the key do nothing.)
 TEST_F(MainWindow, CtrlF4ClosesTheChildWindowInFront)
