@@ -55,5 +55,9 @@ int main(int argc, char **argv)
     if (!main.startSession())
         return 0;
     main.showMaximized();
+    // The keyboard goes to the main window as soon as it shows: without a window manager (a till
+    // in a bare X session) nothing hands it over, and the first key (Ctrl+N) would be lost.
+    main.raise();
+    main.activateWindow();
     return app.exec();
 }

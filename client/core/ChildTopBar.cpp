@@ -57,12 +57,26 @@ TChildTopBar::TChildTopBar(QWidget *window) : QWidget(window), window_(window)
         if (QMdiSubWindow *sub = frameOf(window_))
             sub->isMaximized() ? sub->showNormal() : sub->showMaximized();
     });
-    button("btnClose", QStyle::SP_TitleBarCloseButton, QStringLiteral("Закрыть"), [this] {
-        if (QMdiSubWindow *sub = frameOf(window_))
-            sub->close();
-        else
-            window_->close();
-    });
+    button("btnClose", QStyle::SP_TitleBarCloseButton, QStringLiteral("Закрыть"), [this] { closeWindow(); });
+}
+
+void TChildTopBar::closeWindow()
+{
+    if (QMdiSubWindow *sub = frameOf(window_))
+        sub->close();
+    else
+        window_->close();
+}
+
+QAction *TChildTopBar::addCloseKey(const QKeySequence &key)
+{
+    auto *a = new QAction(QStringLiteral("Закрыть"), window_);
+    a->setObjectName(QStringLiteral("acCloseWindow"));
+    a->setShortcut(key);
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    window_->addAction(a);
+    connect(a, &QAction::triggered, this, &TChildTopBar::closeWindow);
+    return a;
 }
 
 QAction *TChildTopBar::addCommand(const char *name, const QString &text, const QString &hint,

@@ -24,6 +24,9 @@ public:
     // A widget after the commands that never goes into the bar's overflow, so a
     // narrow window keeps it in sight and reachable by its key (the find box).
     void addFixed(QWidget *widget);
+    // Closes the window as its close button does; `key` does it too while the window has the focus.
+    void closeWindow();
+    QAction *addCloseKey(const QKeySequence &key);
 
 private:
     QWidget *window_;

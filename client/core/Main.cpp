@@ -112,6 +112,23 @@ TfrmMain::TfrmMain(ClientSession &session, QWidget *parent) : QMainWindow(parent
     createStatusBar();
     createWindowMenu();
 
+    // Ctrl+F4 closes the child window in front, as in every MDI program. The MDI frame binds the
+    // platform's own closing key (Ctrl+F4 on Windows, Ctrl+W on X11); a second binding of the same
+    // key would make it do nothing, so Ctrl+F4 is added only where the platform lacks it.
+    const QKeySequence ctrlF4(Qt::CTRL | Qt::Key_F4);
+    if (!QKeySequence::keyBindings(QKeySequence::Close).contains(ctrlF4)) {
+        auto *closeChild = new QShortcut(ctrlF4, this);
+        closeChild->setObjectName(QStringLiteral("scCloseChild"));
+        connect(closeChild, &QShortcut::activated, this, [this] {
+            if (QMdiSubWindow *sub = mdi_->activeSubWindow())
+                sub->close();
+        });
+    }
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && now->window() == this)
+            lastFocus_ = now;
+    });
+
     session_.setFrame(this);
     connect(&ChildRegistry::instance(), &ChildRegistry::changed, this, &TfrmMain::updateCommandAvailability);
     qApp->installEventFilter(this);
@@ -161,6 +178,8 @@ void TfrmMain::triggerCommand(QAction *a)
     const MainCommand *def = findCommand(a->objectName());
     if (!def)
         return;
+    // A command chosen by its key from a dropped-down page closes the page first.
+    tbAllItem->hidePopup();
     runAction(a, [this, def] {
         switch (def->does) {
         case CommandAction::OpenChild:
@@ -196,6 +215,7 @@ void TfrmMain::createPager()
                         tbAllItem->addToolBar(pages.value(page), barName, QString::fromUtf8(def.toolBarCaption)));
         bars.value(barName)->addAction(action(QString::fromLatin1(def.action)));
     }
+    tbAllItem->addFrameActions(actions_);
     connect(tbAllItem, &TToolBarPager::helpClicked, this,
             [this] { action(QStringLiteral("acRunHelp"))->trigger(); });
 }
@@ -436,6 +456,7 @@ void TfrmMain::HideEmptyToolBar()
 {
     for (TToolBarGroup *g : tbAllItem->toolBars())
         g->setVisible(g->visibleButtonCount() > 0);
+    tbAllItem->updatePages();
 }
 
 void TfrmMain::applyRights(const UserRights &rights)
@@ -522,9 +543,43 @@ bool TfrmMain::event(QEvent *event)
     // The left panel belongs to the program's messages, not to status tips.
     if (event->type() == QEvent::StatusTip)
         return true;
-    if (event->type() == QEvent::WindowActivate)
+    if (event->type() == QEvent::WindowActivate) {
         updateLockKeys();
+        keepKeyboard();
+    }
     return QMainWindow::event(event);
+}
+
+void TfrmMain::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::EnabledChange && isEnabled())
+        keepKeyboard();
+    QMainWindow::changeEvent(event);
+}
+
+void TfrmMain::keepKeyboard()
+{
+    // Disabling the window while work runs (executing a document) takes the keyboard from the
+    // widget that had it; when the window comes back, Qt would give it to the first widget of
+    // the first child window (the journal, say). It goes back where it was instead, or into
+    // the child window in front when that widget is gone.
+    if (!isEnabled() || focusWidget())
+        return;
+    if (lastFocus_ && lastFocus_->window() == this && lastFocus_->isVisible() && lastFocus_->isEnabled()) {
+        lastFocus_->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    QMdiSubWindow *sub = mdi_ ? mdi_->activeSubWindow() : nullptr;
+    if (!sub || !sub->widget())
+        return;
+    QWidget *child = sub->widget();
+    for (QWidget *w = child->nextInFocusChain(); w && w != child; w = w->nextInFocusChain()) {
+        if (child->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    child->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- session ------------------------------------------------------------------

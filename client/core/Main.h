@@ -105,6 +105,7 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -129,6 +130,7 @@ private:
     void removeTab(QMdiSubWindow *window);
     void MDITabSetTabRightClick(const QPoint &pos);
     void endWithoutClosingQuestions();
+    void keepKeyboard();
     bool failLoad();
 
     ClientSession &session_;
@@ -142,6 +144,7 @@ private:
     QList<QAction *> actions_;
     QMap<QString, QAction *> actionByName_;
     QList<QMdiSubWindow *> tabWindows_;
+    QPointer<QWidget> lastFocus_; // where the keyboard was last in this window
 
     QTimer statusTimer_;
     StatusClearTicker ticker_;

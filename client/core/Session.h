@@ -70,7 +70,8 @@ struct TAppParam {
     std::int8_t JrnlFilterMethod = 0;
     std::int32_t JrnlFilterValue = 0; // a counterparty or user id: kept whole
     std::int8_t CurrencyIndex = 0;
-    bool MainBarExpanded = false;
+    // Unfolded until the user folds it: a first start shows the commands, not an empty frame.
+    bool MainBarExpanded = true;
     bool MDIChildMaximized = false;
     std::int32_t DocumTreeWidth = 0;
     std::int32_t DocumTableHeight = 0;

@@ -127,6 +127,10 @@ TToolBarPager::TToolBarPager(QWidget *parent) : QFrame(parent)
     setFixedHeight(kExpandedHeight);
 
     connect(tabs_, &QTabBar::currentChanged, stack_, &QStackedWidget::setCurrentIndex);
+    connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
+        if (!updating_ && index >= 0)
+            chosenPage_ = index;
+    });
     connect(tabs_, &QTabBar::tabBarClicked, this, [this](int index) {
         if (!expanded_ && index >= 0)
             showPopup(index);
@@ -162,7 +166,36 @@ TToolBarGroup *TToolBarPager::addToolBar(int page, const QString &objectName, co
     QHBoxLayout *row = pageLayouts_.at(page);
     row->insertWidget(row->count() - 1, group);
     groups_.append(group);
+    groupPages_.append(page);
     return group;
+}
+
+void TToolBarPager::updatePages()
+{
+    // Hiding the current tab moves the tab bar to some other one: that is not a choice of the user's.
+    updating_ = true;
+    for (int page = 0; page < pageCount(); ++page) {
+        bool any = false;
+        for (qsizetype i = 0; i < groups_.size(); ++i)
+            any = any || (groupPages_.at(i) == page && !groups_.at(i)->isHidden());
+        tabs_->setTabVisible(page, any);
+    }
+    int target = pageVisible(chosenPage_) ? chosenPage_ : -1;
+    for (int page = 0; target < 0 && page < pageCount(); ++page) {
+        if (pageVisible(page))
+            target = page;
+    }
+    if (target >= 0)
+        tabs_->setCurrentIndex(target);
+    updating_ = false;
+    // Tabs coming back need their room in the row again: the row keeps the width it had otherwise.
+    tabs_->updateGeometry();
+    layout()->invalidate();
+}
+
+bool TToolBarPager::pageVisible(int page) const
+{
+    return tabs_->isTabVisible(page);
 }
 
 int TToolBarPager::pageCount() const
@@ -208,6 +241,11 @@ int TToolBarPager::tabRowHeight() const
 {
     const int buttons = std::max(collapse_->sizeHint().height(), help_->sizeHint().height());
     return std::max(tabs_->sizeHint().height(), buttons) + 3;
+}
+
+void TToolBarPager::addFrameActions(const QList<QAction *> &actions)
+{
+    popup_->addActions(actions);
 }
 
 bool TToolBarPager::popupShown() const

@@ -52,8 +52,16 @@ public:
     int currentPage() const;
     void setCurrentPage(int page);
 
+    // Shows exactly the pages with a tool bar in sight (the rights hide the rest) and
+    // moves off a page that went.
+    void updatePages();
+    bool pageVisible(int page) const;
+
     bool expanded() const { return expanded_; }
     void setExpanded(bool expanded);
+    // Keys of the frame's commands that must also work while a page is dropped down
+    // (the dropped-down page is a window of its own and takes the keyboard).
+    void addFrameActions(const QList<QAction *> &actions);
     bool popupShown() const;
     void hidePopup();
 
@@ -84,6 +92,9 @@ private:
     QFrame *popup_;
     QList<TToolBarGroup *> groups_;
     QList<QHBoxLayout *> pageLayouts_;
+    QList<int> groupPages_; // the page of each tool bar
+    int chosenPage_ = 0;    // the page last chosen, taken again when it comes back
+    bool updating_ = false;
     bool expanded_ = true;
 };
 

@@ -260,6 +260,9 @@ TfrmGoods::~TfrmGoods()
 void TfrmGoods::buildCatalogue()
 {
     tbManage = new TChildTopBar(this);
+    // Esc closes the window (Ctrl+F4 too, from the main window): nothing is lost, every change is
+    // saved as it is made. A cell being edited or a list dropped open takes its Esc first.
+    tbManage->addCloseKey(QKeySequence(Qt::Key_Escape));
     const auto add = [this](const char *name, const char *text, const char *hint, const char *picture,
                             const QKeySequence &key = {}) {
         return tbManage->addCommand(name, s(text), s(hint), picture, key);

@@ -25,7 +25,11 @@ void showPreview(reporting::Report &report, const QString &title, QWidget *paren
     preview->setWindowFlag(Qt::Window);
     preview->setAttribute(Qt::WA_DeleteOnClose);
     preview->setPages(pages, title);
+    // In front of the main window and with the keyboard, also after the dialog that asked for
+    // the report and without a window manager to hand the keyboard over.
     preview->show();
+    preview->raise();
+    preview->activateWindow();
 }
 
 } // namespace

@@ -246,6 +246,12 @@ ReportPreview::ReportPreview(QWidget *parent) : QMainWindow(parent)
     add(QStringLiteral(">"), QStringLiteral("acNextPage"), QKeySequence(Qt::Key_PageDown), [this] { goToPage(currentPage() + 1); });
     add(QStringLiteral(">|"), QStringLiteral("acLastPage"), QKeySequence(Qt::CTRL | Qt::Key_End),
         [this] { goToPage(static_cast<int>(pages_.pages.size()) - 1); });
+    // Esc closes the preview, as every preview of a shop's programs does.
+    auto *closeAction = new QAction(QStringLiteral("Закрыть"), this);
+    closeAction->setObjectName(QStringLiteral("acClose"));
+    closeAction->setShortcut(QKeySequence(Qt::Key_Escape));
+    connect(closeAction, &QAction::triggered, this, &QWidget::close);
+    addAction(closeAction);
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (scrolling_)
             return;

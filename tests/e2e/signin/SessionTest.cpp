@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QTabBar>
 #include <QTest>
 #include <csignal>
 
@@ -176,6 +177,33 @@ TEST_F(Session, GrantedRightsShowTheirCommandsAndTheCashdeskReportNeedsACashdesk
     QTest::keyClick(main.get(), Qt::Key_I, Qt::ControlModifier);
     ASSERT_EQ(main->childWindows().size(), 1);
     EXPECT_EQ(static_cast<TestChild *>(main->childWindows().first())->request.documParam.DocumType, dtSupply);
+}
+
+// A page none of whose commands the user may use is not offered: a seller sees no empty
+// "Отчёты" and "Настройки", and the pager stands on a page the user has.
+TEST_F(Session, PagesWithoutACommandOfTheUserAreHidden)
+{
+    const struct {
+        const char *login;
+        Rights rights;
+        std::vector<bool> pages; // Документы, Справочники, Отчёты, Настройки
+        int current;
+    } cases[] = {
+        {"H5_PAGESELLER", {{"btnSale", "1"}, {"btnReturn", "1"}, {"btnJournal", "1"}}, {true, false, false, false}, 0},
+        {"H5_PAGEREPORTS", {{"btnReportSale", "1"}}, {false, false, true, false}, 2},
+        {"H5_PAGEBOTH", {{"btnGoods", "1"}, {"btnBarCode", "1"}}, {false, true, false, true}, 1},
+    };
+    for (const auto &c : cases) {
+        const ShopUser user = shopUser(QString::fromLatin1(c.login), c.rights);
+        createShopUser(path, user);
+        ASSERT_TRUE(startAs(user)) << c.login;
+        TToolBarPager *pager = main->pager();
+        for (int page = 0; page < 4; ++page)
+            EXPECT_EQ(pager->tabBar()->isTabVisible(page), c.pages[static_cast<size_t>(page)]) << c.login << " page " << page;
+        EXPECT_EQ(pager->currentPage(), c.current) << c.login;
+        EXPECT_TRUE(main->close());
+        main.reset();
+    }
 }
 
 TEST_F(Session, CashdeskReportShowsForAUserWithACashdesk)

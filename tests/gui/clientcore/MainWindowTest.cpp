@@ -8,9 +8,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QStackedWidget>
 #include <QTest>
@@ -453,6 +455,129 @@ TEST_F(MainWindow, PagerStateComesFromTheSettings)
     }
     TfrmMain again(*session);
     EXPECT_TRUE(again.pager()->expanded());
+}
+
+// A first start (no settings at all, or none for the pager) shows the commands, not an empty frame.
+TEST_F(MainWindow, TheFirstStartShowsThePagerUnfolded)
+{
+    for (const bool keyMade : {false, true}) {
+        if (keyMade)
+            storeSetting(QStringLiteral("ColorScheme"), 2);
+        TfrmMain w(*session);
+        EXPECT_TRUE(w.pager()->expanded()) << "settings key made: " << keyMade;
+        EXPECT_EQ(w.pager()->height(), TToolBarPager::kExpandedHeight);
+    }
+}
+
+// Pages hidden for one user come back whole for the next (the lock lets another user in): every
+// tab has its room again.
+TEST_F(MainWindow, PagesHiddenForOneUserComeBackWholeForTheNext)
+{
+    auto w = makeShown();
+    TToolBarPager *pager = w->pager();
+    QTabBar *tabs = pager->tabBar();
+    // The seller's pages; the lock takes every right while the next user signs in.
+    for (const QString &only : {QStringLiteral("tbJournal"), QString()}) {
+        for (TToolBarGroup *g : pager->toolBars())
+            g->setVisible(g->objectName() == only);
+        pager->updatePages();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(tabs->isTabVisible(0));
+    for (TToolBarGroup *g : pager->toolBars())
+        g->setVisible(true);
+    pager->updatePages();
+    QCoreApplication::processEvents();
+    for (int page = 0; page < pager->pageCount(); ++page) {
+        EXPECT_TRUE(tabs->isTabVisible(page)) << page;
+        EXPECT_TRUE(tabs->rect().contains(tabs->tabRect(page))) << "page " << page << " is cut";
+    }
+}
+
+// Ctrl+F4 closes the child window in front, whatever has the keyboard in it. (The MDI frame binds
+// it itself on some platforms: a second binding there would make the key do nothing.)
+TEST_F(MainWindow, CtrlF4ClosesTheChildWindowInFront)
+{
+    test::registerTestChildren();
+    auto w = makeShown();
+    w->action(QStringLiteral("acJournal"))->trigger();
+    w->action(QStringLiteral("acSale"))->trigger();
+    auto *edit = new QLineEdit(frontChild(*w));
+    edit->show();
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_F4, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(w->childWindows().size(), 1);
+    EXPECT_EQ(frontChild(*w)->identity.kind, ChildKind::Journal);
+    QTest::keyClick(w.get(), Qt::Key_F4, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w->childWindows().isEmpty());
+    EXPECT_TRUE(w->isVisible()) << "only child windows go";
+}
+
+// Work that disables the main window (executing a document) takes the keyboard from its widget;
+// when the window comes back the keyboard returns there, not to the first widget of another
+// child window (the journal opened before).
+TEST_F(MainWindow, TheKeyboardStaysInTheChildWindowAcrossWorkThatDisablesTheFrame)
+{
+    test::registerTestChildren();
+    auto w = makeShown();
+    w->action(QStringLiteral("acJournal"))->trigger();
+    auto *journalEdit = new QLineEdit(frontChild(*w));
+    journalEdit->show();
+    w->action(QStringLiteral("acSale"))->trigger();
+    TestChild *sale = frontChild(*w);
+    auto *saleFirst = new QLineEdit(sale);
+    auto *saleEdit = new QLineEdit(sale);
+    saleFirst->show();
+    saleEdit->show();
+    saleEdit->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), saleEdit);
+
+    w->setEnabled(false);
+    w->setEnabled(true);
+    // The window manager (or the return from a dialog) activates the window again.
+    QApplication::setActiveWindow(nullptr);
+    QApplication::setActiveWindow(w.get());
+    EXPECT_EQ(QApplication::focusWidget(), saleEdit);
+    EXPECT_EQ(w->mdiArea()->activeSubWindow()->widget(), sale);
+
+    // The widget that had it went away meanwhile (the execute button hides): the window in front
+    // keeps the keyboard.
+    w->setEnabled(false);
+    saleEdit->hide();
+    w->setEnabled(true);
+    QApplication::setActiveWindow(nullptr);
+    QApplication::setActiveWindow(w.get());
+    EXPECT_EQ(QApplication::focusWidget(), saleFirst);
+    EXPECT_EQ(w->mdiArea()->activeSubWindow()->widget(), sale);
+}
+
+// The frame's command keys work while a page is dropped down from the folded pager (the page is
+// a window of its own and has the keyboard); the command closes the page.
+TEST_F(MainWindow, CommandKeysWorkWhileAPageIsDroppedDown)
+{
+    test::registerTestChildren();
+    storeSetting(QStringLiteral("MainBarExpanded"), 0);
+    auto w = makeShown();
+    TToolBarPager *pager = w->pager();
+    QTabBar *tabs = pager->tabBar();
+    QSignalSpy locks(w->action(QStringLiteral("acLockUser")), &QAction::triggered);
+
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+    ASSERT_TRUE(pager->popupShown());
+    QWidget *page = QApplication::activePopupWidget();
+    ASSERT_NE(page, nullptr);
+    QTest::keyClick(page, Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(locks.count(), 1);
+    EXPECT_FALSE(pager->popupShown());
+
+    // A command whose button is on another page.
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    ASSERT_TRUE(pager->popupShown());
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_J, Qt::ControlModifier);
+    EXPECT_EQ(w->childWindows().size(), 1);
+    EXPECT_FALSE(pager->popupShown());
 }
 
 TEST_F(MainWindow, AnUnchangedStatusMessageIsClearedAtTheSixthTick)

@@ -395,6 +395,32 @@ TEST_F(Content, ThreeLotsPutThreeRowsOnTheLabelListWhoseQuantityIsEditedInPlace)
     EXPECT_FALSE(window->grdDocum->column(window->grdDocum->columnOfField(QStringLiteral("VID"))).visible);
 }
 
+// Esc closes the window, so it never needs the mouse to go; a quantity being edited takes its Esc
+// first and only the edit is cancelled.
+TEST_F(Content, EscClosesTheWindowOnceNoCellIsBeingEdited)
+{
+    open(dtPrintLabel, dsNone, -1, -1);
+    pickItem(goods);
+    window->acAddToList->trigger();
+    ASSERT_EQ(window->cdsPrint->rowCount(), 1);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTableView *view = window->grdDocum->view();
+    view->setFocus();
+    const QModelIndex amount = view->model()->index(0, window->grdDocum->columnOfField(QStringLiteral("VAMOUNT")));
+    view->setCurrentIndex(amount);
+    view->edit(amount);
+    QWidget *editor = QApplication::focusWidget();
+    ASSERT_NE(editor, view);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_TRUE(window->isVisible()) << "Esc ended the edit, not the window";
+
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+}
+
 TEST_F(Content, AGoodsRowDroppedOnTheDocumentGridIsAdded)
 {
     open(dtSale, dsNew, buyer, 0);

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QPrinter>
 #include <QProcess>
+#include <QLineEdit>
+#include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace velmar::reporting {
 namespace {
@@ -67,6 +71,23 @@ TEST(Preview, NavigatesZoomsAndFinds)
     ASSERT_TRUE(preview.findNext(QStringLiteral("Позиция 1")));
     EXPECT_EQ(preview.currentPage(), pageOf(preview.pages(), QStringLiteral("Позиция 1")));
     EXPECT_FALSE(preview.findNext(QStringLiteral("нет такого")));
+}
+
+TEST(Preview, EscClosesItFromThePagesAndFromTheFindBox)
+{
+    for (const char *from : {"pages", "find box"}) {
+        ReportPreview preview;
+        preview.setPages(longList(), QStringLiteral("Список"));
+        preview.show();
+        QApplication::setActiveWindow(&preview);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&preview));
+        QWidget *target = qstrcmp(from, "pages") == 0 ? static_cast<QWidget *>(preview.findChild<QScrollArea *>())
+                                                      : preview.findChild<QLineEdit *>(QStringLiteral("edFind"));
+        ASSERT_NE(target, nullptr) << from;
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Escape);
+        EXPECT_FALSE(preview.isVisible()) << from;
+    }
 }
 
 TEST(Preview, SavesOpensExportsAndPrints)

@@ -5,6 +5,7 @@
 #include "reporting/Report.h"
 #include "tests/gui/references/WindowFixture.h"
 #include "tests/gui/reports/ShownReports.h"
+#include "widgets/ModalFocusReturn.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -13,12 +14,15 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace velmar;
 using namespace velmar::client;
@@ -401,3 +405,61 @@ TEST_F(Reports, PriceListAsksFirstAndNoticesADeletedTemplate)
 }
 
 } // namespace
+
+// Every report's preview comes in front of the main window and takes the keyboard, also right after
+// the dialog that asked for it closed (whose window under it would otherwise be given the keyboard
+// back over the preview); Esc closes it.
+TEST_F(Reports, EveryPreviewOpensInFrontWithTheKeyboardAndEscClosesIt)
+{
+    setReportShower({});
+    widgets::ModalFocusReturn focusReturn;
+    qApp->installEventFilter(&focusReturn);
+    QMainWindow main;
+    main.resize(800, 600);
+    main.show();
+    QApplication::setActiveWindow(&main);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    fill([](storedb::StoreCalls &calls) {
+        storedb::GoodsCard card;
+        card.name = QStringLiteral("Чай");
+        card.unit = calls.addUnit(QStringLiteral("шт."));
+        calls.addGoods(card);
+    });
+    const QString goods = sysdba(QStringLiteral("select max(FID) from TGOODS")).rows.at(0).at(0).toString();
+    // The settings dialog shows modally and the user confirms it.
+    setSettingsDialogRunner([goods](TfrmReportSettings &d) {
+        d.edMoveGoodsID->setText(goods);
+        QTimer::singleShot(0, &d, [&d] { d.btnOK->click(); });
+        return d.exec();
+    });
+    const struct {
+        const char *title;
+        bool asks; // the confirmation question
+        std::function<void(ClientSession &, QWidget *)> run;
+    } cases[] = {
+        {"Отчет_прайс-лист", true, acPriceListExecute},
+        {"Отчет_остатки_товара", true, acStoreAmountExecute},
+        {"Отчет_продаж", false, [](ClientSession &s, QWidget *w) { ReportSale(s, w, 0); }},
+        {"Отчет_необходимость_закупки", false, acReportNeedExecute},
+        {"Отчет_движения_товара", false, [](ClientSession &s, QWidget *w) { ReportMove(s, w, 0); }},
+        {"Отчет_по_кассе", false, acReportCashdeskExecute},
+    };
+    for (const auto &c : cases) {
+        if (c.asks)
+            dialogs->answerMessage(Button::Yes);
+        c.run(*session, &main);
+        QTest::qWait(100);
+        QPointer<QWidget> preview = QApplication::activeWindow();
+        ASSERT_NE(preview, nullptr) << c.title;
+        EXPECT_EQ(preview->windowTitle(), QStringLiteral("Предварительный просмотр - ") + QString::fromUtf8(c.title));
+        QTest::keyClick(preview, Qt::Key_Escape);
+        QTest::qWait(20);
+        EXPECT_TRUE(!preview || !preview->isVisible()) << c.title << " stays open after Esc";
+        // The keyboard goes back to the window the report came from.
+        EXPECT_EQ(QApplication::activeWindow(), &main) << c.title;
+        if (preview && preview != &main)
+            preview->close();
+        QApplication::setActiveWindow(&main);
+    }
+    qApp->removeEventFilter(&focusReturn);
+}

@@ -76,7 +76,7 @@ TEST_F(Settings, MissingValuesTakeTheirDefaults)
     EXPECT_EQ(d.DefBlankNonCash, -1);
     EXPECT_EQ(d.BCScannerName, QStringLiteral("ttyS0")); // the first serial port, COM1 elsewhere
     EXPECT_TRUE(d.MDIChildMaximized);
-    EXPECT_FALSE(d.MainBarExpanded);
+    EXPECT_TRUE(d.MainBarExpanded);
     EXPECT_EQ(d.DocumTreeWidth, 200);
     EXPECT_EQ(d.DocumTableHeight, 200);
     EXPECT_EQ(d.ColorScheme, 2);
