@@ -117,6 +117,13 @@ struct LateText {
     int line = 0, lineAll = 0;
 };
 
+// What the counting pass measured of each stretching text, in order: a check of the text (the top bit
+// set when it stayed one line) and its width then.
+struct OneLineNotes {
+    std::vector<quint16> keys;
+    std::vector<float> widths;
+};
+
 bool isFooterKind(BandKind k)
 {
     return k == BandKind::Footer || k == BandKind::GroupFooter || k == BandKind::PageFooter ||
@@ -161,6 +168,9 @@ public:
     // A text that shows the page count and also sums something: the whole report is laid out again.
     bool needsSecondPass() const { return needSecondPass_; }
     int pageCount() const { return pageNo_; }
+    // The counting pass notes which stretching texts are one line high; the next pass reads the notes.
+    void noteOneLineTexts(OneLineNotes *notes) { record_ = notes; }
+    void useOneLineNotes(const OneLineNotes *notes) { replay_ = notes; }
 
     // EvalContext
     QVariant field(const QString &dataset, const QString &fieldName) override
@@ -1020,9 +1030,34 @@ private:
         return s;
     }
 
-    static QSizeF measure(const QString &text, const FontDef &font, double width, bool wrap)
+    static QSizeF measure(const QString &text, const FontDef &font, double width, bool wrap, bool *oneLine = nullptr)
     {
-        return measureText(text, font, width, wrap);
+        return measureText(text, font, width, wrap, oneLine);
+    }
+
+    // The height of a stretching memo's text; a text that stays one line keeps its width for drawing.
+    // The counting pass notes, in order, the texts it found one line long with their widths, so that
+    // the pass writing the pages does not shape them again; a note that does not match the text (a page
+    // number) is not used.
+    double stretchHeight(PreparedItem &it, const FontDef &font, double width, bool wrap)
+    {
+        const auto key = static_cast<quint16>((qHash(it.text) ^ qHash(width)) & 0x7FFF);
+        if (replay_ && replayAt_ < replay_->keys.size()) {
+            const size_t at = replayAt_++;
+            if (replay_->keys[at] == (key | 0x8000)) {
+                it.lineWidth = replay_->widths[at];
+                return lineHeight(font);
+            }
+        }
+        bool oneLine = false;
+        const QSizeF size = measure(it.text, font, width, wrap, &oneLine);
+        if (oneLine)
+            it.lineWidth = static_cast<float>(size.width());
+        if (record_) {
+            record_->keys.push_back(oneLine ? key | 0x8000 : key);
+            record_->widths.push_back(it.lineWidth);
+        }
+        return size.height();
     }
 
     static std::shared_ptr<const ItemStyle> lookOf(CObject &o)
@@ -1075,9 +1110,10 @@ private:
             if (o.usesTotalPages && totalPages_ < 0 && !needSecondPass_ && !sink_)
                 l.late.emplace_back(l.items.size(), &o);
             lastValue_ = QVariant();
-            if (!countOnly_ || d.autoWidth || (stretch && d.stretchMode != 0))
+            // The counting pass works out what changes a size, or whether the memo prints at all.
+            if (!countOnly_ || d.autoWidth || (stretch && d.stretchMode != 0) || !o.highlights.empty())
                 it.text = memoText(o);
-            if (!o.highlights.empty() && !countOnly_ && !highlight(o, it)) {
+            if (!o.highlights.empty() && !highlight(o, it)) {
                 if (growth)
                     growth->push_back({d.rect.bottom(), 0});
                 return;
@@ -1092,7 +1128,7 @@ private:
                     it.rect.setWidth(w);
             }
             if (stretch && d.stretchMode != 0 && d.rotation == 0) {
-                const double h = measure(it.text, d.font, it.rect.width() - 2 * d.gapX, d.wordWrap).height() + 2 * d.gapY;
+                const double h = stretchHeight(it, d.font, it.rect.width() - 2 * d.gapX, d.wordWrap) + 2 * d.gapY;
                 if (h > it.rect.height() || d.canShrink) {
                     grow = h - it.rect.height();
                     it.rect.setHeight(h);
@@ -1429,6 +1465,9 @@ private:
     PageSink *sink_ = nullptr;
     bool countOnly_ = false;
     int pageNo_ = 0; // pages started
+    OneLineNotes *record_ = nullptr;       // the counting pass's notes of one-line texts
+    const OneLineNotes *replay_ = nullptr; // read back by the pass that writes the pages
+    size_t replayAt_ = 0;
     int subDepth_ = 0; // above 0: laying out a subreport's page into its box, as one endless page
     QVariant lastValue_; // of the memo's last expression
     std::optional<QVariant> memoValue_; // while a highlight's condition is worked out
@@ -1506,14 +1545,17 @@ void Report::prepare(PageSink &sink)
     problems_.clear();
     try {
         int total = -1;
+        OneLineNotes oneLine;
         if (mentionsPageCount(template_)) {
             // The page count is known only once every page is laid out: a first pass counts them.
             PageCounter counter;
             Engine count(*this, -1, &counter, true);
+            count.noteOneLineTexts(&oneLine);
             count.run();
             total = count.pageCount();
         }
         Engine e(*this, total, &sink);
+        e.useOneLineNotes(&oneLine);
         e.run();
     } catch (const ReportError &) {
         throw;
