@@ -1223,7 +1223,10 @@ private:
             problem(QStringLiteral("%1: subreports nest deeper than %2").arg(d.name).arg(limits::subreportDepth));
             return;
         }
+        if (++subreports_ > limits::subreports)
+            tooBig(QStringLiteral("the report prints more than %1 subreports").arg(limits::subreports));
         Engine sub(r_, totalPages_, nullptr, countOnly_);
+        sub.subreports_ = subreports_;
         sub.subDepth_ = subDepth_ + 1;
         sub.rows_ = rows_;
         sub.pageNo_ = pageNo_;
@@ -1234,6 +1237,7 @@ private:
         sub.runPage(*body);
         scriptSteps_ = sub.scriptSteps_;
         dataRows_ = sub.dataRows_;
+        subreports_ = sub.subreports_;
         scriptVars_ = sub.scriptVars_;
         object_ = d.name;
         // A page count inside waits for the second pass, as it would when it also sums something.
@@ -1468,7 +1472,8 @@ private:
     OneLineNotes *record_ = nullptr;       // the counting pass's notes of one-line texts
     const OneLineNotes *replay_ = nullptr; // read back by the pass that writes the pages
     size_t replayAt_ = 0;
-    int subDepth_ = 0; // above 0: laying out a subreport's page into its box, as one endless page
+    int subDepth_ = 0;
+    int subreports_ = 0; // laid out so far, nested ones included // above 0: laying out a subreport's page into its box, as one endless page
     QVariant lastValue_; // of the memo's last expression
     std::optional<QVariant> memoValue_; // while a highlight's condition is worked out
     QString object_;
