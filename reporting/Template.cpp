@@ -296,14 +296,23 @@ public:
     }
 
     // Font and frame attributes under `prefix` ("Highlight." for a memo's conditional look).
-    static FontDef font(const QXmlStreamAttributes &a, FontDef f, const QString &prefix = {})
-    {
-        const auto value = [&](const char *n) { return a.value(prefix + QLatin1String(n)); };
-        const auto number = [&](const char *n, double def) {
+    struct Prefixed {
+        const QXmlStreamAttributes &a;
+        const QString &prefix;
+        QStringView value(const char *n) const { return a.value(prefix + QLatin1String(n)); }
+        double number(const char *n, double def) const
+        {
             bool ok = false;
             const double d = parseNumber(value(n).toString(), &ok);
             return ok ? d : def;
-        };
+        }
+    };
+
+    static FontDef font(const QXmlStreamAttributes &a, FontDef f, const QString &prefix = {})
+    {
+        const Prefixed p{a, prefix};
+        const auto value = [&](const char *n) { return p.value(n); };
+        const auto number = [&](const char *n, double def) { return p.number(n, def); };
         if (!value("Font.Name").isNull())
             f.family = value("Font.Name").toString();
         if (!value("Font.Height").isNull())
@@ -321,12 +330,9 @@ public:
 
     static FrameDef frame(const QXmlStreamAttributes &a, const QString &prefix = {})
     {
-        const auto value = [&](const char *n) { return a.value(prefix + QLatin1String(n)); };
-        const auto number = [&](const char *n, double def) {
-            bool ok = false;
-            const double d = parseNumber(value(n).toString(), &ok);
-            return ok ? d : def;
-        };
+        const Prefixed p{a, prefix};
+        const auto value = [&](const char *n) { return p.value(n); };
+        const auto number = [&](const char *n, double def) { return p.number(n, def); };
         FrameDef f;
         f.sides = clampInt(number("Frame.Typ", 0), 0, 15, 0);
         f.width = std::clamp(number("Frame.Width", 1), 0.0, 100.0);
