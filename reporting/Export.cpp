@@ -15,6 +15,10 @@
 #include <algorithm>
 #include <cmath>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace velmar::reporting {
 
 namespace {
@@ -89,8 +93,34 @@ QString cssBorder(const FrameDef &f)
 
 } // namespace
 
+// Qt's PDF writer takes and frees large buffers for every page it compresses. With the allocator's
+// defaults each of them goes back to the system and comes again (a third of a long report's time
+// spent in page faults); while a PDF is written, freed memory is kept for the next page, and it is
+// returned when the file is done.
+class KeepFreedMemory {
+public:
+    KeepFreedMemory()
+    {
+#ifdef __GLIBC__
+        mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+#endif
+    }
+    ~KeepFreedMemory()
+    {
+#ifdef __GLIBC__
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+        malloc_trim(0);
+#endif
+    }
+    KeepFreedMemory(const KeepFreedMemory &) = delete;
+    KeepFreedMemory &operator=(const KeepFreedMemory &) = delete;
+};
+
 struct PdfExport::Writer {
     explicit Writer(const QString &path) : pdf(path) {}
+    KeepFreedMemory keep; // outlives the writer's buffers
     QPdfWriter pdf;
     QPainter painter;
 };

@@ -26,6 +26,9 @@ constexpr int itemsPerPage = 200000;
 constexpr int formatWidth = 1000;    // width and precision of a Format directive, digits of a mask
 constexpr qint64 imagePixels = 40000000; // one exported page picture (about 160 MB)
 constexpr int scriptSteps = 100000;  // statements run by the scripts of one report
+constexpr int subreportDepth = 8;    // a subreport in a subreport in a subreport…
+constexpr int subreports = 10000;    // subreports printed by one report
+constexpr int inheritanceDepth = 8;  // a template inheriting from one that inherits…
 } // namespace limits
 
 // A double from a file or an expression as an integer in [lo, hi]; NaN gives `fallback`. Converting

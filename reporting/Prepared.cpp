@@ -90,17 +90,24 @@ double advance(const FontDef &f, const QString &text)
 
 } // namespace
 
-QSizeF measureText(const QString &text, const FontDef &font, double width, bool wrap)
+QSizeF measureText(const QString &text, const FontDef &font, double width, bool wrap, bool *fitsLine)
 {
     const QFontMetricsF &fm = metrics96(font);
+    if (fitsLine)
+        *fitsLine = false;
     // Most texts of a form are one short line: no layout needed for them.
     if (oneLine(text)) {
         const double w = advance(font, text);
-        if (!wrap || w <= width)
+        if (!wrap || w <= width) {
+            if (fitsLine)
+                *fitsLine = true;
             return QSizeF(w, fm.height());
+        }
     }
     return fm.boundingRect(QRectF(0, 0, std::max(1.0, width), 1e7), wrap ? Qt::TextWordWrap : 0, text).size();
 }
+
+double lineHeight(const FontDef &font) { return metrics96(font).height(); }
 
 const ItemStyle &PreparedItem::style() const
 {
@@ -182,7 +189,7 @@ void renderPage(QPainter &p, const PreparedPage &page)
             // A line that fits is placed by hand: laying it out as a paragraph costs far more.
             if (st.hAlign != 3 && oneLine(it.text)) {
                 const QFontMetricsF &fm = metrics96(st.font);
-                const double w = advance(st.font, it.text);
+                const double w = it.lineWidth >= 0 ? it.lineWidth : advance(st.font, it.text);
                 if (w <= inner.width() + 0.01) {
                     const double x = st.hAlign == 1 ? inner.left() + (inner.width() - w) / 2
                                      : st.hAlign == 2 ? inner.right() - w

@@ -36,6 +36,7 @@ struct ItemPicture {
 struct PreparedItem {
     enum Kind : quint8 { Text, Line, Rect, Ellipse, Image, Bars };
     Kind kind = Text;
+    float lineWidth = -1; // a text measured one line long at layout: its width, so drawing need not measure it
     QRectF rect; // a line runs from rect.topLeft() to rect.bottomRight()
     QString text;
     std::shared_ptr<const ItemStyle> look;
@@ -67,7 +68,10 @@ QFont qtFont(const FontDef &f, double deviceDpi = 96.0);
 // Qt alignment flags of a text item.
 int textFlags(const PreparedItem &item);
 // The size a text takes in 96 dpi units: one line when `wrap` is off, else broken to `width`.
-QSizeF measureText(const QString &text, const FontDef &font, double width, bool wrap);
+// `oneLine`, when given, tells whether the text stays one line (its width is then the text's own).
+QSizeF measureText(const QString &text, const FontDef &font, double width, bool wrap, bool *oneLine = nullptr);
+// The height of a line of `font`: what a one-line text measures.
+double lineHeight(const FontDef &font);
 
 // Paints in page pixels: the caller scales the painter from 96 dpi to its device.
 void renderPage(QPainter &painter, const PreparedPage &page);

@@ -14,6 +14,7 @@
 #include <QTime>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <queue>
@@ -58,6 +59,8 @@ struct CObject {
     std::optional<bool> visible;
     std::optional<std::vector<TextPart>> scriptParts;
     QImage scriptPicture;
+    std::vector<NodePtr> highlights; // conditions, as the definition lists them
+    QHash<quint32, std::shared_ptr<const ItemStyle>> highlightLooks; // by the set of highlights that hold
 
     bool shown() const { return visible.value_or(def->visible); }
 };
@@ -101,6 +104,7 @@ struct Accum {
 
 struct Laid {
     double height = 0;
+    double minHeight = 0; // what a subreport in the band needs
     std::vector<PreparedItem> items;
     std::vector<std::pair<size_t, const CObject *>> late; // texts that wait for the page count
 };
@@ -111,6 +115,13 @@ struct LateText {
     const CObject *object = nullptr;
     QHash<const Dataset *, int> rows;
     int line = 0, lineAll = 0;
+};
+
+// What the counting pass measured of each stretching text, in order: a check of the text (the top bit
+// set when it stayed one line) and its width then.
+struct OneLineNotes {
+    std::vector<quint16> keys;
+    std::vector<float> widths;
 };
 
 bool isFooterKind(BandKind k)
@@ -136,8 +147,10 @@ public:
 
     PreparedReport run()
     {
-        for (const auto &page : r_.template_.pages)
-            runPage(page);
+        for (const auto &page : r_.template_.pages) {
+            if (!page.subreportBody)
+                runPage(page);
+        }
         if (totalPages_ < 0 && !needSecondPass_ && !sink_) {
             totalPages_ = pageNo_;
             for (const auto &late : late_) {
@@ -155,6 +168,9 @@ public:
     // A text that shows the page count and also sums something: the whole report is laid out again.
     bool needsSecondPass() const { return needSecondPass_; }
     int pageCount() const { return pageNo_; }
+    // The counting pass notes which stretching texts are one line high; the next pass reads the notes.
+    void noteOneLineTexts(OneLineNotes *notes) { record_ = notes; }
+    void useOneLineNotes(const OneLineNotes *notes) { replay_ = notes; }
 
     // EvalContext
     QVariant field(const QString &dataset, const QString &fieldName) override
@@ -181,6 +197,9 @@ public:
     QVariant name(const QString &n) override
     {
         const QString key = n.toLower();
+        // A highlight's condition reads the memo's value as Value.
+        if (memoValue_ && key == QLatin1String("value"))
+            return *memoValue_;
         if (const auto set = scriptVars_.constFind(key); set != scriptVars_.cend())
             return *set;
         QString expr;
@@ -395,6 +414,8 @@ private:
             } else if (o.kind == ObjectKind::Picture && !o.fileLink.isEmpty()) {
                 c.parts = parseMemoText(o.fileLink);
             }
+            for (const auto &h : o.highlights)
+                c.highlights.push_back(parseExpression(h.condition));
         } catch (const ExpressionError &e) {
             fail(o.name, e.what());
         }
@@ -459,7 +480,7 @@ private:
 
         pageW_ = page.paperWidth * kPxPerMm;
         pageH_ = page.paperHeight * kPxPerMm;
-        left_ = page.leftMargin * kPxPerMm;
+        left_ = subDepth_ > 0 ? 0 : page.leftMargin * kPxPerMm;
         firstPageOfSection_ = true;
         startPage();
         for (const auto &node : roots_)
@@ -653,6 +674,8 @@ private:
     // Pages
     double bottomLimit() const
     {
+        if (subDepth_ > 0)
+            return std::numeric_limits<double>::max();
         // Roll paper grows with its content up to the longest page there is, then goes on on the next one.
         double h = (page_->endlessHeight ? limits::paperMm * kPxPerMm : pageH_) - page_->bottomMargin * kPxPerMm;
         if (pageFooter_)
@@ -664,6 +687,17 @@ private:
 
     void startPage()
     {
+        if (subDepth_ > 0) {
+            // A subreport's page: its title and data, from the top of its box.
+            out_.pages.push_back(PreparedPage{QSizeF(pageW_, pageH_), {}});
+            curY_ = 0;
+            const bool first = firstPageOfSection_;
+            firstPageOfSection_ = false;
+            if (first && title_)
+                printFixed(title_);
+            contentTop_ = curY_;
+            return;
+        }
         if (pageNo_ >= limits::pages)
             tooBig(QStringLiteral("the report has more than %1 pages").arg(limits::pages));
         ++pageNo_;
@@ -695,6 +729,8 @@ private:
     void endPage(bool last)
     {
         flushColumns();
+        if (subDepth_ > 0)
+            return;
         if (columnFooter_)
             printFixed(columnFooter_);
         const bool firstPage = pageNo_ == 1;
@@ -783,7 +819,7 @@ private:
         Laid l = layoutBand(b);
         const double need = l.height + ((d.keepChild || d.keepTogether) ? childrenHeight(b) : 0);
         if (columns <= 1 || column_ == 0) {
-            if (d.startNewPage && !atTop && !page_->endlessHeight) {
+            if (d.startNewPage && !atTop && !page_->endlessHeight && subDepth_ == 0) {
                 newPage();
                 l = layoutBand(b);
             } else if (!atTop && curY_ + need > bottomLimit() + 0.01) {
@@ -967,6 +1003,7 @@ private:
             const QVariant v = eval(*p.expr, d.name, &unknown);
             if (unknown)
                 return {};
+            lastValue_ = v;
             try {
                 if (d.hideZeros && isNumber(v) && v.toDouble() == 0)
                     continue;
@@ -993,9 +1030,34 @@ private:
         return s;
     }
 
-    static QSizeF measure(const QString &text, const FontDef &font, double width, bool wrap)
+    static QSizeF measure(const QString &text, const FontDef &font, double width, bool wrap, bool *oneLine = nullptr)
     {
-        return measureText(text, font, width, wrap);
+        return measureText(text, font, width, wrap, oneLine);
+    }
+
+    // The height of a stretching memo's text; a text that stays one line keeps its width for drawing.
+    // The counting pass notes, in order, the texts it found one line long with their widths, so that
+    // the pass writing the pages does not shape them again; a note that does not match the text (a page
+    // number) is not used.
+    double stretchHeight(PreparedItem &it, const FontDef &font, double width, bool wrap)
+    {
+        const auto key = static_cast<quint16>((qHash(it.text) ^ qHash(width)) & 0x7FFF);
+        if (replay_ && replayAt_ < replay_->keys.size()) {
+            const size_t at = replayAt_++;
+            if (replay_->keys[at] == (key | 0x8000)) {
+                it.lineWidth = replay_->widths[at];
+                return lineHeight(font);
+            }
+        }
+        bool oneLine = false;
+        const QSizeF size = measure(it.text, font, width, wrap, &oneLine);
+        if (oneLine)
+            it.lineWidth = static_cast<float>(size.width());
+        if (record_) {
+            record_->keys.push_back(oneLine ? key | 0x8000 : key);
+            record_->widths.push_back(it.lineWidth);
+        }
+        return size.height();
     }
 
     static std::shared_ptr<const ItemStyle> lookOf(CObject &o)
@@ -1047,8 +1109,15 @@ private:
             it.kind = PreparedItem::Text;
             if (o.usesTotalPages && totalPages_ < 0 && !needSecondPass_ && !sink_)
                 l.late.emplace_back(l.items.size(), &o);
-            if (!countOnly_ || d.autoWidth || (stretch && d.stretchMode != 0))
+            lastValue_ = QVariant();
+            // The counting pass works out what changes a size, or whether the memo prints at all.
+            if (!countOnly_ || d.autoWidth || (stretch && d.stretchMode != 0) || !o.highlights.empty())
                 it.text = memoText(o);
+            if (!o.highlights.empty() && !highlight(o, it)) {
+                if (growth)
+                    growth->push_back({d.rect.bottom(), 0});
+                return;
+            }
             if (d.autoWidth) {
                 const double w = measure(it.text, d.font, 1e6, false).width() + 2 * d.gapX;
                 if (d.hAlign == 2)
@@ -1059,7 +1128,7 @@ private:
                     it.rect.setWidth(w);
             }
             if (stretch && d.stretchMode != 0 && d.rotation == 0) {
-                const double h = measure(it.text, d.font, it.rect.width() - 2 * d.gapX, d.wordWrap).height() + 2 * d.gapY;
+                const double h = stretchHeight(it, d.font, it.rect.width() - 2 * d.gapX, d.wordWrap) + 2 * d.gapY;
                 if (h > it.rect.height() || d.canShrink) {
                     grow = h - it.rect.height();
                     it.rect.setHeight(h);
@@ -1088,10 +1157,99 @@ private:
         case ObjectKind::Barcode:
             layoutBarcode(o, it, l);
             break;
+        case ObjectKind::Subreport:
+            layoutSubreport(d, l);
+            if (growth)
+                growth->push_back({d.rect.bottom(), 0});
+            return;
         }
         if (growth)
             growth->push_back({d.rect.bottom(), grow});
         l.items.push_back(std::move(it));
+    }
+
+    // Applies the highlights whose conditions hold to the item's look; false when one of them hides it.
+    bool highlight(CObject &o, PreparedItem &it)
+    {
+        const ObjectDef &d = *o.def;
+        memoValue_ = lastValue_;
+        const auto done = qScopeGuard([this] { memoValue_.reset(); });
+        quint32 holds = 0;
+        bool visible = true;
+        for (size_t i = 0; i < o.highlights.size() && i < 32; ++i) {
+            bool unknown = false;
+            const QVariant v = eval(*o.highlights[i], d.name, &unknown);
+            if (unknown || !truthOf(v))
+                continue;
+            holds |= 1u << i;
+            visible = d.highlights[i].visible;
+        }
+        if (!visible)
+            return false;
+        if (holds == 0)
+            return true;
+        auto look = o.highlightLooks.value(holds);
+        if (!look) {
+            auto st = std::make_shared<ItemStyle>(*lookOf(o));
+            for (size_t i = 0; i < o.highlights.size() && i < 32; ++i) {
+                if (!(holds & (1u << i)))
+                    continue;
+                const HighlightDef &h = d.highlights[i];
+                if (h.applyFont)
+                    st->font = h.font;
+                if (h.applyFill)
+                    st->fill = h.fill;
+                if (h.applyFrame)
+                    st->frame = h.frame;
+            }
+            look = st;
+            o.highlightLooks.insert(holds, look);
+        }
+        it.look = std::move(look);
+        return true;
+    }
+
+    // The subreport's page laid out in its box, as one piece: the band it stands in grows to hold it.
+    void layoutSubreport(const ObjectDef &d, Laid &l)
+    {
+        const PageDef *body = nullptr;
+        for (const auto &page : r_.template_.pages) {
+            if (page.subreportBody && page.name.compare(d.subPage, Qt::CaseInsensitive) == 0)
+                body = &page;
+        }
+        if (!body)
+            return;
+        if (subDepth_ >= limits::subreportDepth) {
+            problem(QStringLiteral("%1: subreports nest deeper than %2").arg(d.name).arg(limits::subreportDepth));
+            return;
+        }
+        if (++subreports_ > limits::subreports)
+            tooBig(QStringLiteral("the report prints more than %1 subreports").arg(limits::subreports));
+        Engine sub(r_, totalPages_, nullptr, countOnly_);
+        sub.subreports_ = subreports_;
+        sub.subDepth_ = subDepth_ + 1;
+        sub.rows_ = rows_;
+        sub.pageNo_ = pageNo_;
+        sub.mainRun_ = true;
+        sub.scriptVars_ = scriptVars_;
+        sub.scriptSteps_ = scriptSteps_;
+        sub.dataRows_ = dataRows_;
+        sub.runPage(*body);
+        scriptSteps_ = sub.scriptSteps_;
+        dataRows_ = sub.dataRows_;
+        subreports_ = sub.subreports_;
+        scriptVars_ = sub.scriptVars_;
+        object_ = d.name;
+        // A page count inside waits for the second pass, as it would when it also sums something.
+        if (sub.needSecondPass_ || !sub.late_.empty())
+            needSecondPass_ = true;
+        if (sub.out_.pages.empty())
+            return;
+        for (auto &it : sub.out_.pages.front().items) {
+            it.rect.translate(d.rect.topLeft());
+            l.items.push_back(std::move(it));
+        }
+        l.minHeight = std::max(l.minHeight, d.rect.top() + sub.curY_);
     }
 
     void layoutPicture(CObject &o, PreparedItem &it)
@@ -1222,6 +1380,7 @@ private:
         }
         if (d.stretched)
             l.height = std::max(d.height, maxBottom + std::max(0.0, d.height - maxOrigBottom));
+        l.height = std::max(l.height, l.minHeight);
         for (size_t k : maxHeightItems)
             l.items[k].rect.setBottom(l.height);
         dock(l, d, docked);
@@ -1310,6 +1469,13 @@ private:
     PageSink *sink_ = nullptr;
     bool countOnly_ = false;
     int pageNo_ = 0; // pages started
+    OneLineNotes *record_ = nullptr;       // the counting pass's notes of one-line texts
+    const OneLineNotes *replay_ = nullptr; // read back by the pass that writes the pages
+    size_t replayAt_ = 0;
+    int subDepth_ = 0;
+    int subreports_ = 0; // laid out so far, nested ones included // above 0: laying out a subreport's page into its box, as one endless page
+    QVariant lastValue_; // of the memo's last expression
+    std::optional<QVariant> memoValue_; // while a highlight's condition is worked out
     QString object_;
     PreparedReport out_;
 
@@ -1384,14 +1550,17 @@ void Report::prepare(PageSink &sink)
     problems_.clear();
     try {
         int total = -1;
+        OneLineNotes oneLine;
         if (mentionsPageCount(template_)) {
             // The page count is known only once every page is laid out: a first pass counts them.
             PageCounter counter;
             Engine count(*this, -1, &counter, true);
+            count.noteOneLineTexts(&oneLine);
             count.run();
             total = count.pageCount();
         }
         Engine e(*this, total, &sink);
+        e.useOneLineNotes(&oneLine);
         e.run();
     } catch (const ReportError &) {
         throw;

@@ -10,12 +10,15 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+#include <QDir>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace velmar::reporting {
 
@@ -240,7 +243,7 @@ public:
             QStringLiteral("Hyperlink."), QStringLiteral("ContentScaleOptions."), QStringLiteral("BarcodeText."),
             QStringLiteral("BackPicture"), QStringLiteral("Frame.LeftLine."), QStringLiteral("Frame.TopLine."),
             QStringLiteral("Frame.RightLine."), QStringLiteral("Frame.BottomLine."), QStringLiteral("PrintOptions."),
-            QStringLiteral("PreviewOptions."), QStringLiteral("ReportOptions."), QStringLiteral("Highlight.ApplyFrame"),
+            QStringLiteral("PreviewOptions."), QStringLiteral("ReportOptions."),
             QStringLiteral("Fill.Gradient"), QStringLiteral("Fill.Glass"), QStringLiteral("Fill.Center"),
             QStringLiteral("Fill.Hatch")};
         static const QSet<QString> names = {
@@ -292,30 +295,50 @@ public:
         return v.isNull() ? def : parseBool(v.toString());
     }
 
-    static FontDef font(const QXmlStreamAttributes &a, FontDef f)
+    // Font and frame attributes under `prefix` ("Highlight." for a memo's conditional look).
+    struct Prefixed {
+        const QXmlStreamAttributes &a;
+        const QString &prefix;
+        QStringView value(const char *n) const { return a.value(prefix + QLatin1String(n)); }
+        double number(const char *n, double def) const
+        {
+            bool ok = false;
+            const double d = parseNumber(value(n).toString(), &ok);
+            return ok ? d : def;
+        }
+    };
+
+    static FontDef font(const QXmlStreamAttributes &a, FontDef f, const QString &prefix = {})
     {
-        f.family = attr(a, "Font.Name", f.family);
-        if (a.hasAttribute(QLatin1String("Font.Height")))
-            f.sizePt = -num(a, "Font.Height", -13) * 72.0 / 96.0;
-        if (a.hasAttribute(QLatin1String("Font.Size")))
-            f.sizePt = num(a, "Font.Size", 10);
+        const Prefixed p{a, prefix};
+        const auto value = [&](const char *n) { return p.value(n); };
+        const auto number = [&](const char *n, double def) { return p.number(n, def); };
+        if (!value("Font.Name").isNull())
+            f.family = value("Font.Name").toString();
+        if (!value("Font.Height").isNull())
+            f.sizePt = -number("Font.Height", -13) * 72.0 / 96.0;
+        if (!value("Font.Size").isNull())
+            f.sizePt = number("Font.Size", 10);
         f.sizePt = std::clamp(f.sizePt, -1000.0, 1000.0);
-        f.style = integer(a, "Font.Style", f.style, 0, 15);
-        if (a.hasAttribute(QLatin1String("Font.Color")))
-            f.color = parseColor(attr(a, "Font.Color"));
+        f.style = clampInt(number("Font.Style", f.style), 0, 15, f.style);
+        if (!value("Font.Color").isNull())
+            f.color = parseColor(value("Font.Color").toString());
         if (!f.color.isValid())
             f.color = Qt::black;
         return f;
     }
 
-    static FrameDef frame(const QXmlStreamAttributes &a)
+    static FrameDef frame(const QXmlStreamAttributes &a, const QString &prefix = {})
     {
+        const Prefixed p{a, prefix};
+        const auto value = [&](const char *n) { return p.value(n); };
+        const auto number = [&](const char *n, double def) { return p.number(n, def); };
         FrameDef f;
-        f.sides = integer(a, "Frame.Typ", 0, 0, 15);
-        f.width = std::clamp(num(a, "Frame.Width", 1), 0.0, 100.0);
-        if (a.hasAttribute(QLatin1String("Frame.Color")))
-            f.color = parseColor(attr(a, "Frame.Color"));
-        const QString st = attr(a, "Frame.Style");
+        f.sides = clampInt(number("Frame.Typ", 0), 0, 15, 0);
+        f.width = std::clamp(number("Frame.Width", 1), 0.0, 100.0);
+        if (!value("Frame.Color").isNull())
+            f.color = parseColor(value("Frame.Color").toString());
+        const auto st = value("Frame.Style");
         if (st == QLatin1String("fsDash"))
             f.style = Qt::DashLine;
         else if (st == QLatin1String("fsDot"))
@@ -327,6 +350,33 @@ public:
         else if (st == QLatin1String("fsDouble"))
             f.dbl = true;
         return f;
+    }
+
+    // A conditional look: the older files write one as Highlight.*, the newer keep a list of items.
+    static std::optional<HighlightDef> highlight(const QXmlStreamAttributes &a, const QString &prefix)
+    {
+        const QString condition = a.value(prefix + QLatin1String("Condition")).toString().trimmed();
+        if (condition.isEmpty())
+            return std::nullopt;
+        const auto on = [&](const char *n, bool def) {
+            const auto v = a.value(prefix + QLatin1String(n));
+            return v.isNull() ? def : parseBool(v.toString());
+        };
+        HighlightDef h;
+        h.condition = condition;
+        h.applyFont = on("ApplyFont", true);
+        h.applyFill = on("ApplyFill", true);
+        h.applyFrame = on("ApplyFrame", false);
+        h.visible = on("Visible", true);
+        h.font = font(a, h.font, prefix);
+        if (!a.value(prefix + QLatin1String("Font.Color")).isNull())
+            h.font.color = parseColor(a.value(prefix + QLatin1String("Font.Color")).toString());
+        if (!h.font.color.isValid())
+            h.font.color = Qt::red;
+        const auto fill = a.value(prefix + QLatin1String("Fill.BackColor"));
+        h.fill = parseColor((fill.isNull() ? a.value(prefix + QLatin1String("Color")) : fill).toString());
+        h.frame = frame(a, prefix);
+        return h;
     }
 
     ObjectDef object(const QString &cls, const QXmlStreamAttributes &a, const FontDef &parentFont, bool *ok)
@@ -391,6 +441,12 @@ public:
                      QStringLiteral("DisplayFormat.Kind"), QStringLiteral("DisplayFormat.FormatStr"),
                      QStringLiteral("DisplayFormat.DecimalSeparator"),
                      QStringLiteral("DisplayFormat.ThousandSeparator")};
+            if (auto lit = highlight(a, QStringLiteral("Highlight.")))
+                o.highlights.push_back(std::move(*lit));
+            for (const auto &attribute : a) {
+                if (attribute.name().startsWith(QLatin1String("Highlight.")))
+                    known << attribute.name().toString();
+            }
         } else if (cls == QLatin1String("TfrxLineView")) {
             o.kind = ObjectKind::Line;
             o.diagonal = flag(a, "Diagonal", false);
@@ -441,6 +497,10 @@ public:
                 if (attribute.name().startsWith(QLatin1String("BarProperties.")))
                     known << attribute.name().toString();
             }
+        } else if (cls == QLatin1String("TfrxSubreport")) {
+            o.kind = ObjectKind::Subreport;
+            o.subPage = attr(a, "Page");
+            known = {QStringLiteral("Page")};
         } else {
             *ok = false;
             unsupported(QStringLiteral("%1: object %2").arg(o.name, cls));
@@ -466,6 +526,21 @@ public:
     {
         while (x.readNextStartElement())
             f(x);
+    }
+
+    // What an object holds inside its element: the list of a memo's conditional looks.
+    void objectChildren(QXmlStreamReader &x, ObjectDef &o)
+    {
+        children(x, [&](QXmlStreamReader &c) {
+            if (o.kind == ObjectKind::Memo && c.name() == QLatin1String("Highlights")) {
+                items(c, [&](const QXmlStreamAttributes &ia) {
+                    if (auto h = highlight(ia, QString()))
+                        o.highlights.push_back(std::move(*h));
+                });
+                return;
+            }
+            c.skipCurrentElement();
+        });
     }
 
     BandDef band(QXmlStreamReader &x, BandKind kind, const FontDef &pageFont)
@@ -515,9 +590,9 @@ public:
         children(x, [&](QXmlStreamReader &c) {
             bool ok = false;
             auto o = object(c.name().toString(), c.attributes(), bandFont, &ok);
+            objectChildren(c, o);
             if (ok)
                 b.objects.push_back(std::move(o));
-            c.skipCurrentElement();
         });
         return b;
     }
@@ -568,9 +643,9 @@ public:
             }
             bool ok = false;
             auto o = object(cls, c.attributes(), p.font, &ok);
+            objectChildren(c, o);
             if (ok)
                 p.freeObjects.push_back(std::move(o));
-            c.skipCurrentElement();
         });
         // The file keeps bands in the order they were made; they print in the order they stand.
         std::stable_sort(p.bands.begin(), p.bands.end(), [](const BandDef &l, const BandDef &r) { return l.top < r.top; });
@@ -696,8 +771,6 @@ public:
     void root(QXmlStreamReader &x)
     {
         const auto a = x.attributes();
-        if (x.name() == QLatin1String("inherited"))
-            unsupported(QStringLiteral("report: inherited from %1").arg(attr(a, "ParentReport")));
         t_.doublePass = flag(a, "EngineOptions.DoublePass", false);
         script_ = attr(a, "ScriptText.Text");
         if (const QString pd = attr(a, "PropData"); !pd.isEmpty())
@@ -756,7 +829,10 @@ QImage decodeDelphiPicture(const QByteArray &stream)
     return img;
 }
 
-Template readTemplate(const QByteArray &raw, const ReadOptions &options)
+namespace {
+
+// The bytes of a template as XML: no byte order mark, valid UTF-8, nothing after the root's end.
+QByteArray cleanXml(const QByteArray &raw, const ReadOptions &options)
 {
     if (raw.size() > limits::templateBytes)
         throw TemplateError(QStringLiteral("the template is larger than %1 MB").arg(limits::templateBytes / (1024 * 1024)).toStdString());
@@ -777,12 +853,204 @@ Template readTemplate(const QByteArray &raw, const ReadOptions &options)
             break;
         }
     }
+    return data;
+}
+
+// An element with its attributes in file order, for putting an inherited template together.
+struct XmlNode {
+    QString name;
+    QList<QPair<QString, QString>> attrs;
+    std::vector<XmlNode> children;
+
+    QString attr(const QString &n) const
+    {
+        for (const auto &[k, v] : attrs) {
+            if (k == n)
+                return v;
+        }
+        return {};
+    }
+    void set(const QString &n, const QString &v)
+    {
+        for (auto &[k, old] : attrs) {
+            if (k == n) {
+                old = v;
+                return;
+            }
+        }
+        attrs.append({n, v});
+    }
+};
+
+// Far deeper than a template's report, page, band, object and list items.
+constexpr int kXmlDepth = 32;
+
+XmlNode readElement(QXmlStreamReader &x, int depth)
+{
+    if (depth > kXmlDepth)
+        throw TemplateError(QStringLiteral("the template nests elements deeper than %1 levels").arg(kXmlDepth).toStdString());
+    XmlNode n;
+    n.name = x.name().toString();
+    for (const auto &a : x.attributes())
+        n.attrs.append({a.name().toString(), a.value().toString()});
+    while (x.readNextStartElement())
+        n.children.push_back(readElement(x, depth + 1));
+    return n;
+}
+
+XmlNode parseXml(const QByteArray &data, const QString &what)
+{
+    QXmlStreamReader x(data);
+    if (!x.readNextStartElement())
+        throw TemplateError(QStringLiteral("%1 is no report template: %2").arg(what, x.errorString()).toStdString());
+    XmlNode root = readElement(x, 0);
+    if (x.hasError())
+        throw TemplateError(QStringLiteral("%1 is damaged at line %2: %3").arg(what).arg(x.lineNumber()).arg(x.errorString()).toStdString());
+    if (root.name != QLatin1String("TfrxReport") && root.name != QLatin1String("inherited"))
+        throw TemplateError(QStringLiteral("%1 is no report template: the root element is %2").arg(what, root.name).toStdString());
+    return root;
+}
+
+void writeXml(QXmlStreamWriter &w, const XmlNode &n)
+{
+    w.writeStartElement(n.name);
+    for (const auto &[k, v] : n.attrs)
+        w.writeAttribute(k, v);
+    for (const auto &c : n.children)
+        writeXml(w, c);
+    w.writeEndElement();
+}
+
+XmlNode *findNamed(XmlNode &n, const QString &name)
+{
+    for (auto &c : n.children) {
+        if (c.attr(QStringLiteral("Name")).compare(name, Qt::CaseInsensitive) == 0 && !name.isEmpty())
+            return &c;
+        if (XmlNode *inner = findNamed(c, name))
+            return inner;
+    }
+    return nullptr;
+}
+
+// Lists of data sets, variables and styles: an item names the one it keeps (InheritedName) or is new.
+bool isList(const QString &name)
+{
+    return name == QLatin1String("Datasets") || name == QLatin1String("Variables") || name == QLatin1String("Styles");
+}
+
+QString itemKey(const XmlNode &item)
+{
+    const QString name = item.attr(QStringLiteral("Name"));
+    return name.isEmpty() ? item.attr(QStringLiteral("DataSetName")) : name;
+}
+
+// The child's attributes over the parent's; its <inherited Name="X"> elements change the parent's
+// object X, its other elements are new ones or replace the parent's of the same name.
+void mergeInto(XmlNode &parent, const XmlNode &child, QStringList &notes)
+{
+    for (const auto &[k, v] : child.attrs) {
+        if (k != QLatin1String("ParentReport"))
+            parent.set(k, v);
+    }
+    for (const auto &c : child.children) {
+        const QString name = c.attr(QStringLiteral("Name"));
+        if (c.name == QLatin1String("inherited")) {
+            if (XmlNode *target = findNamed(parent, name))
+                mergeInto(*target, c, notes);
+            else
+                notes << QStringLiteral("%1: not in the parent template").arg(name);
+            continue;
+        }
+        if (isList(c.name)) {
+            auto list = std::find_if(parent.children.begin(), parent.children.end(), [&](const XmlNode &p) { return p.name == c.name; });
+            if (list == parent.children.end()) {
+                parent.children.push_back(c);
+                continue;
+            }
+            for (const auto &item : c.children) {
+                if (!item.attr(QStringLiteral("InheritedName")).isEmpty())
+                    continue; // the parent's item, kept as it is
+                const QString key = itemKey(item);
+                auto same = std::find_if(list->children.begin(), list->children.end(), [&](const XmlNode &p) { return !key.isEmpty() && itemKey(p) == key; });
+                if (same != list->children.end())
+                    *same = item;
+                else
+                    list->children.push_back(item);
+            }
+            continue;
+        }
+        auto same = std::find_if(parent.children.begin(), parent.children.end(),
+                                 [&](const XmlNode &p) { return !name.isEmpty() && p.attr(QStringLiteral("Name")).compare(name, Qt::CaseInsensitive) == 0; });
+        if (same != parent.children.end())
+            *same = c;
+        else
+            parent.children.push_back(c);
+    }
+}
+
+// The parent file a template inherits from, beside it whatever folder the template names.
+QString parentPath(const QString &named, const QString &folder)
+{
+    const QString fileName = QString(named).replace(QLatin1Char('\\'), QLatin1Char('/')).section(QLatin1Char('/'), -1).trimmed();
+    if (fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String(".."))
+        throw TemplateError(QStringLiteral("the template inherits from \"%1\", which names no file").arg(named).toStdString());
+    if (folder.isEmpty())
+        throw TemplateError(QStringLiteral("the template inherits from %1, but it was not read from a folder to look for it in")
+                                .arg(fileName)
+                                .toStdString());
+    const QString path = QDir(folder).filePath(fileName);
+    if (!QFileInfo(path).isFile())
+        throw TemplateError(QStringLiteral("the parent template %1 is not beside the template in %2").arg(fileName, folder).toStdString());
+    return path;
+}
+
+// An inherited template put together with its parents into one report.
+XmlNode resolveInherited(const QByteArray &data, const ReadOptions &options, QStringList &seen, QStringList &notes)
+{
+    XmlNode child = parseXml(data, seen.isEmpty() ? QStringLiteral("the template") : seen.back());
+    if (child.name != QLatin1String("inherited"))
+        return child;
+    const QString path = parentPath(child.attr(QStringLiteral("ParentReport")), options.folder);
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (seen.contains(canonical))
+        throw TemplateError(QStringLiteral("the template inherits from itself through %1").arg(QFileInfo(path).fileName()).toStdString());
+    if (seen.size() >= limits::inheritanceDepth)
+        throw TemplateError(QStringLiteral("the template inherits through more than %1 parents").arg(limits::inheritanceDepth).toStdString());
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw TemplateError(QStringLiteral("cannot open the parent template %1: %2").arg(path, f.errorString()).toStdString());
+    if (f.size() > limits::templateBytes)
+        throw TemplateError(QStringLiteral("the parent template %1 is larger than %2 MB").arg(path).arg(limits::templateBytes / (1024 * 1024)).toStdString());
+    seen << canonical;
+    XmlNode parent = resolveInherited(cleanXml(f.readAll(), options), options, seen, notes);
+    mergeInto(parent, child, notes);
+    parent.name = QStringLiteral("TfrxReport");
+    return parent;
+}
+
+} // namespace
+
+Template readTemplate(const QByteArray &raw, const ReadOptions &options)
+{
+    QByteArray data = cleanXml(raw, options);
+    QStringList notes;
+    {
+        QXmlStreamReader peek(data);
+        if (peek.readNextStartElement() && peek.name() == QLatin1String("inherited")) {
+            QStringList seen;
+            const XmlNode merged = resolveInherited(data, options, seen, notes);
+            data.clear();
+            QXmlStreamWriter w(&data);
+            writeXml(w, merged);
+        }
+    }
     Template t;
+    t.unsupported = notes;
     Reader reader(t, options);
     QXmlStreamReader x(data);
     if (!x.readNextStartElement())
         throw TemplateError(QStringLiteral("not a report template: %1").arg(x.errorString()).toStdString());
-    if (x.name() != QLatin1String("TfrxReport") && x.name() != QLatin1String("inherited"))
+    if (x.name() != QLatin1String("TfrxReport"))
         throw TemplateError(QStringLiteral("not a report template: the root element is %1").arg(x.name()).toStdString());
     reader.root(x);
     reader.finishScript();
@@ -793,6 +1061,22 @@ Template readTemplate(const QByteArray &raw, const ReadOptions &options)
                                 .toStdString());
     if (t.pages.empty())
         throw TemplateError("the template has no report page");
+    // Pages a subreport prints in its box do not print on their own.
+    for (auto &page : t.pages) {
+        for (const auto &b : page.bands) {
+            for (const auto &o : b.objects) {
+                if (o.kind != ObjectKind::Subreport)
+                    continue;
+                auto body = std::find_if(t.pages.begin(), t.pages.end(), [&](const PageDef &p) {
+                    return !o.subPage.isEmpty() && p.name.compare(o.subPage, Qt::CaseInsensitive) == 0;
+                });
+                if (body == t.pages.end() || &*body == &page)
+                    reader.unsupported(QStringLiteral("%1: no page %2 to print").arg(o.name, o.subPage));
+                else
+                    body->subreportBody = true;
+            }
+        }
+    }
     return t;
 }
 
@@ -803,8 +1087,10 @@ Template loadTemplate(const QString &path, const ReadOptions &options)
         throw TemplateError(QStringLiteral("cannot open %1: %2").arg(path, f.errorString()).toStdString());
     if (f.size() > limits::templateBytes)
         throw TemplateError(QStringLiteral("%1 is larger than %2 MB").arg(path).arg(limits::templateBytes / (1024 * 1024)).toStdString());
-    Template t = readTemplate(f.readAll(), options);
-    t.folder = QFileInfo(path).absolutePath();
+    ReadOptions withFolder = options;
+    withFolder.folder = QFileInfo(path).absolutePath();
+    Template t = readTemplate(f.readAll(), withFolder);
+    t.folder = withFolder.folder;
     return t;
 }
 

@@ -37,7 +37,18 @@ struct FrameDef {
     bool dbl = false;
 };
 
-enum class ObjectKind { Memo, Line, Shape, Picture, Barcode };
+enum class ObjectKind { Memo, Line, Shape, Picture, Barcode, Subreport };
+
+// A memo's conditional look: when the condition holds, its font, fill and frame replace the memo's
+// (as far as ApplyFont, ApplyFill, ApplyFrame say) and Visible decides whether it prints at all.
+struct HighlightDef {
+    QString condition;
+    bool applyFont = true, applyFill = true, applyFrame = false;
+    FontDef font{QStringLiteral("Arial"), 10, 0, Qt::red}; // what the designer leaves out is red Arial 10
+    QColor fill;                                          // invalid: transparent
+    FrameDef frame;
+    bool visible = true;
+};
 
 struct DisplayFormatDef {
     QChar kind;     // 'n', 'd', 'b' or null for text
@@ -69,6 +80,7 @@ struct ObjectDef {
     QString openDelimiter = QStringLiteral("["), closeDelimiter = QStringLiteral("]");
     bool htmlTags = false;
     DisplayFormatDef displayFormat;
+    std::vector<HighlightDef> highlights; // in order: each that holds is applied over the ones before
     int dock = 0; // 0 none, 1 left, 2 right, 3 centre, 4 width, 5 bottom, 6 client
     QString onBeforePrint; // the script's procedure for the event, lower case
     // Line and shape
@@ -84,6 +96,8 @@ struct ObjectDef {
     bool showText = true;
     bool checksum = true;
     bool twoD = false; // QR, DataMatrix, PDF417
+    // Subreport: the page printed in its box
+    QString subPage;
 };
 
 enum class BandKind {
@@ -118,6 +132,7 @@ struct PageDef {
     FontDef font;
     std::vector<BandDef> bands; // sorted by their designer position
     std::vector<ObjectDef> freeObjects;
+    bool subreportBody = false; // named by a subreport: printed only in its box
 };
 
 struct VariableDef {
@@ -138,6 +153,8 @@ struct Template {
 struct ReadOptions {
     // Decodes bytes that are not valid UTF-8 (files written with the author's code page).
     QByteArray legacyCodec = "windows-1251";
+    // Where an inherited template's parent file is looked for, by its file name; empty: nowhere.
+    QString folder;
 };
 
 // Throws TemplateError with a readable reason.

@@ -105,7 +105,10 @@ std::optional<QString> PreparePriceListPage(TZidContext &ctx, const QString &htm
         const db::ResultSet rows = q.fetchAll();
         const reporting::ResultSetDataset dataset(rows);
         report.setDataset(QStringLiteral("frxDataset"), &dataset);
-        reporting::exportHtml(report.prepare(), htmlFile);
+        // Each page goes to the file as it is laid out: the whole catalogue never sits in memory as pages.
+        reporting::HtmlExport html(htmlFile);
+        report.prepare(html);
+        html.finish();
         tr.commit();
     } catch (const std::exception &e) {
         if (tr.active())

@@ -19,7 +19,7 @@ namespace {
 struct ParamCase {
     const char *label;
     const char *sql;
-    const char *expectedSql;
+    const char *expectedSql; // null: refused
     QStringList names;
 };
 
@@ -87,6 +87,9 @@ const ParamCase kCases[] = {
     // Too short for the server to start one there, before and after the rewrite alike.
     {"quote-delimited alternative literal cut by the end", "select q'':c", "select q''?", {"C"}},
     {"quote-delimited alternative literal cut short", "select q'':c' from t", "select q''?' from t", {"C"}},
+    // The "?" for :P closes the q'?...' the text left open, and a "?" the original read inside a literal
+    // comes out in its place: as many markers as before, but not the ones the original holds.
+    {"marker for a name moves another one out of a literal", "select q?q'? a':P'?", nullptr, {}},
     {"q ending a word", "select aq'{x', :P from t", "select aq'{x', ? from t", {"P"}},
     {"Cyrillic literal",
      "select 'Цена :X' from t where n = :N",
@@ -99,6 +102,10 @@ class ParseNamedParams : public ::testing::TestWithParam<ParamCase> {};
 TEST_P(ParseNamedParams, RewritesOnlyRealParameters)
 {
     const ParamCase &c = GetParam();
+    if (!c.expectedSql) {
+        EXPECT_THROW(parseNamedParams(QString::fromUtf8(c.sql)), velmar::db::UsageError);
+        return;
+    }
     const auto parsed = parseNamedParams(QString::fromUtf8(c.sql));
     EXPECT_EQ(parsed.sql, QString::fromUtf8(c.expectedSql));
     EXPECT_EQ(parsed.names, c.names);

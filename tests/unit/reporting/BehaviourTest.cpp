@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -186,6 +187,147 @@ TEST(Behaviour, ScriptSubsetRunsAndTheRestIsListed)
     EXPECT_EQ(p.unsupported, (QStringList{QStringLiteral("script: noteonbeforeprint: while True do Total := Total + 1"),
                                           QStringLiteral("script: noteonbeforeprint: SaveToFile('c:\\out.txt')")}))
         << p.unsupported.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(Behaviour, HighlightsChangeTheLookOfRowsTheirConditionHolds)
+{
+    // The single form: a zero quantity in bold on red; what the designer leaves out of the font is red Arial 10.
+    const QString single = memoXml(QStringLiteral("Qty"), field("QTY"), 0, 0, 100, 20,
+                                   QStringLiteral("Font.Name=\"Tahoma\" Highlight.Condition=\"Value = 0\" Highlight.Font.Style=\"1\" "
+                                                  "Highlight.Fill.BackColor=\"255\" Highlight.ApplyFrame=\"True\" Highlight.Frame.Typ=\"15\""));
+    // The list form: even rows on green, and a row hidden by its highlight.
+    const QString list = QStringLiteral("<TfrxMemoView Name=\"N\" Left=\"200\" Width=\"200\" Height=\"20\" Text=\"[D.&#34;NAME&#34;]\">"
+                                        "<Highlights><item Condition=\"&#60;Line#&#62; mod 2 = 0\" ApplyFont=\"False\" Fill.BackColor=\"32768\"/>"
+                                        "<item Condition=\"&#60;D.&#34;PRICE&#34;&#62; &#62; 50\" Visible=\"False\"/></Highlights></TfrxMemoView>");
+    const auto p = prepare(dataBand(single + list));
+    EXPECT_TRUE(p.unsupported.isEmpty()) << p.unsupported.join(QLatin1Char('\n')).toStdString();
+    const auto &page = p.pages.pages.at(0);
+    EXPECT_EQ(texts(page), (std::vector<QString>{QStringLiteral("2"), QStringLiteral("Хлеб"), QStringLiteral("0"), QStringLiteral("Соль"),
+                                                 QStringLiteral("1")}));
+    const ItemStyle &plain = findText(page, QStringLiteral("2"))->style();
+    EXPECT_EQ(plain.font.family, QStringLiteral("Tahoma"));
+    EXPECT_FALSE(plain.fill.isValid());
+    const ItemStyle &zero = findText(page, QStringLiteral("0"))->style();
+    EXPECT_EQ(zero.font.family, QStringLiteral("Arial"));
+    EXPECT_EQ(zero.font.style, 1);
+    EXPECT_EQ(zero.font.color, QColor(Qt::red));
+    EXPECT_EQ(zero.fill, QColor(255, 0, 0));
+    EXPECT_EQ(zero.frame.sides, 15);
+    EXPECT_FALSE(findText(page, QStringLiteral("Хлеб"))->style().fill.isValid());
+    const ItemStyle &even = findText(page, QStringLiteral("Соль"))->style();
+    EXPECT_EQ(even.fill, QColor(0, 128, 0));
+    EXPECT_EQ(even.font.color, QColor(Qt::black)) << "ApplyFont off keeps the memo's font";
+}
+
+TEST(Behaviour, SubreportPrintsItsPageInItsBoxAndTheBandGrows)
+{
+    const QString parent =
+        bandXml(QStringLiteral("TfrxReportTitle"), QStringLiteral("Title1"), 0, 40,
+                memoXml(QStringLiteral("T"), QStringLiteral("Остатки")) +
+                    QStringLiteral("<TfrxSubreport Name=\"Sub\" Left=\"100\" Top=\"20\" Width=\"300\" Height=\"20\" Page=\"Page2\"/>")) +
+        bandXml(QStringLiteral("TfrxReportSummary"), QStringLiteral("Summary1"), 100, 20, memoXml(QStringLiteral("E"), QStringLiteral("Конец")));
+    const QString body = pageXml(bandXml(QStringLiteral("TfrxReportTitle"), QStringLiteral("SubTitle"), 0, 20, memoXml(QStringLiteral("ST"), QStringLiteral("Товары"))) +
+                                 dataBand(memoXml(QStringLiteral("N"), field("NAME"), 10)))
+                             .replace(QStringLiteral("Name=\"Page1\""), QStringLiteral("Name=\"Page2\""));
+    static const TableDataset ds = goods();
+    Report r;
+    r.setTemplate(readTemplate(templateXml(pageXml(parent) + body)));
+    r.setDataset(QStringLiteral("D"), &ds);
+    const PreparedReport p = r.prepare();
+    EXPECT_TRUE(r.unsupported().isEmpty()) << r.unsupported().join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(p.pages.size(), 1u) << "the subreport's page prints only in its box";
+    const auto &page = p.pages[0];
+    EXPECT_EQ(texts(page), (std::vector<QString>{QStringLiteral("Остатки"), QStringLiteral("Товары"), QStringLiteral("Хлеб"),
+                                                 QStringLiteral("Соль"), QStringLiteral("Молоко"), QStringLiteral("Конец")}));
+    const PreparedItem *sugar = findText(page, QStringLiteral("Соль"));
+    EXPECT_NEAR(sugar->rect.left(), kLeft + 100 + 10, 0.01);
+    EXPECT_NEAR(sugar->rect.top(), kTop + 20 + 20 + 20, 0.01);
+    // The title grew to hold the subreport's title and three rows; the summary follows it.
+    EXPECT_NEAR(findText(page, QStringLiteral("Конец"))->rect.top(), kTop + 20 + 80, 0.01);
+
+    // A subreport of its own page, or of one that is not there, is listed and prints nothing.
+    const QString self = QString(pageXml(parent)).replace(QStringLiteral("Page=\"Page2\""), QStringLiteral("Page=\"Page1\""));
+    Report looped;
+    looped.setTemplate(readTemplate(templateXml(self)));
+    EXPECT_EQ(texts(looped.prepare().pages.at(0)), (std::vector<QString>{QStringLiteral("Остатки"), QStringLiteral("Конец")}));
+    EXPECT_EQ(looped.unsupported(), QStringList{QStringLiteral("Sub: no page Page1 to print")});
+}
+
+// A parent of the child's own making, in the child's folder.
+void writeTemplate(const QString &path, const QByteArray &xml)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(xml);
+}
+
+QByteArray childXml(const QString &parent, const QString &content)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<inherited ParentReport=\"%1\">%2</inherited>")
+        .arg(parent.toHtmlEscaped(), content)
+        .toUtf8();
+}
+
+TEST(Behaviour, InheritedTemplateChangesAndExtendsItsParentByName)
+{
+    QTemporaryDir dir;
+    const QString bands = bandXml(QStringLiteral("TfrxReportTitle"), QStringLiteral("Title1"), 0, 40,
+                                  memoXml(QStringLiteral("Head"), QStringLiteral("Основание")) +
+                                      memoXml(QStringLiteral("Keep"), QStringLiteral("Остаётся\nдве строки"), 300)) +
+                          dataBand(memoXml(QStringLiteral("N"), field("NAME")));
+    writeTemplate(dir.filePath(QStringLiteral("base.fr3")),
+                  templateXml(QStringLiteral("<Variables><item Name=\"Shop\" Value=\"'Лавка'\"/></Variables>") + pageXml(bands)));
+    // The designer writes the parent's path as it was on the author's machine.
+    writeTemplate(dir.filePath(QStringLiteral("child.fr3")),
+                  childXml(QStringLiteral("C:\\Отчёты\\base.fr3"),
+                           QStringLiteral("<Variables><item InheritedName=\"Shop\"/><item Name=\"City\" Value=\"'Тверь'\"/></Variables>"
+                                          "<inherited Name=\"Page1\"><inherited Name=\"Head\" Text=\"Наследник\"/>"
+                                          "<inherited Name=\"Title1\">%1</inherited></inherited>")
+                               .arg(memoXml(QStringLiteral("Extra"), QStringLiteral("[Shop], [City]"), 0, 20))));
+    static const TableDataset ds = goods();
+    Report r;
+    r.loadFromFile(dir.filePath(QStringLiteral("child.fr3")));
+    r.setDataset(QStringLiteral("D"), &ds);
+    const PreparedReport p = r.prepare();
+    EXPECT_TRUE(r.unsupported().isEmpty()) << r.unsupported().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(texts(p.pages.at(0)), (std::vector<QString>{QStringLiteral("Наследник"), QStringLiteral("Остаётся\nдве строки"),
+                                                          QStringLiteral("Лавка, Тверь"), QStringLiteral("Хлеб"), QStringLiteral("Соль"),
+                                                          QStringLiteral("Молоко")}));
+}
+
+TEST(Behaviour, InheritedTemplateRefusesLoopsMissingParentsAndPathsOutOfItsFolder)
+{
+    QTemporaryDir dir;
+    const QString forms = dir.filePath(QStringLiteral("forms"));
+    ASSERT_TRUE(QDir().mkpath(forms));
+    const QByteArray page = templateXml(pageXml({}));
+    writeTemplate(dir.filePath(QStringLiteral("outside.fr3")), page);
+    writeTemplate(forms + QStringLiteral("/a.fr3"), childXml(QStringLiteral("b.fr3"), {}));
+    writeTemplate(forms + QStringLiteral("/b.fr3"), childXml(QStringLiteral("a.fr3"), {}));
+    writeTemplate(forms + QStringLiteral("/self.fr3"), childXml(QStringLiteral("self.fr3"), {}));
+    writeTemplate(forms + QStringLiteral("/up.fr3"), childXml(QStringLiteral("../outside.fr3"), {}));
+    writeTemplate(forms + QStringLiteral("/missing.fr3"), childXml(QStringLiteral("none.fr3"), {}));
+    writeTemplate(forms + QStringLiteral("/dots.fr3"), childXml(QStringLiteral("forms\\.."), {}));
+    const struct {
+        const char *file;
+        const char *error;
+    } cases[] = {
+        {"a.fr3", "the template inherits from itself through b.fr3"},
+        {"self.fr3", "the template inherits from itself through self.fr3"},
+        {"up.fr3", "the parent template outside.fr3 is not beside the template in "},
+        {"missing.fr3", "the parent template none.fr3 is not beside the template in "},
+        {"dots.fr3", "the template inherits from \"forms\\..\", which names no file"},
+    };
+    for (const auto &c : cases) {
+        try {
+            loadTemplate(forms + QLatin1Char('/') + QLatin1String(c.file));
+            ADD_FAILURE() << c.file << " was read";
+        } catch (const TemplateError &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QString::fromUtf8(c.error))) << c.file << ": " << e.what();
+        }
+    }
+    // Read from bytes there is no folder to look in.
+    EXPECT_THROW(readTemplate(childXml(QStringLiteral("a.fr3"), {})), TemplateError);
 }
 
 } // namespace

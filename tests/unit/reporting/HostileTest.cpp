@@ -68,6 +68,25 @@ QString variables(int count)
     return QStringLiteral("<Variables>%1</Variables>").arg(items);
 }
 
+// Page1 prints Page2 in `each` subreports on each of its rows, Page2 prints Page3, and Page3 Page2 again.
+QByteArray subreports(int rows, int each)
+{
+    QString pages;
+    const char *next[] = {"Page2", "Page3", "Page2"};
+    for (int i = 0; i < 3; ++i) {
+        QString objects;
+        for (int k = 0; k < each; ++k)
+            objects += QStringLiteral("<TfrxSubreport Name=\"S%1_%2\" Width=\"100\" Height=\"20\" Page=\"%3\"/>")
+                           .arg(i + 1)
+                           .arg(k)
+                           .arg(QLatin1String(next[i]));
+        const QString band = bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("Data%1").arg(i + 1), 0, 20, objects,
+                                     QStringLiteral("RowCount=\"%1\"").arg(rows));
+        pages += pageXml(band).replace(QStringLiteral("Name=\"Page1\""), QStringLiteral("Name=\"Page%1\"").arg(i + 1));
+    }
+    return templateXml(pages);
+}
+
 TEST(Hostile, TemplatesEndWithAClearErrorQuicklyAndInBoundedMemory)
 {
     const QString deepBrackets = QString(3500, QLatin1Char('(')) + QLatin1Char('1') + QString(3500, QLatin1Char(')'));
@@ -113,6 +132,8 @@ TEST(Hostile, TemplatesEndWithAClearErrorQuicklyAndInBoundedMemory)
              QStringLiteral("Columns=\"1e308\" ColumnWidth=\"-1e308\"")))),
          nullptr},
         {"a memo of one megabyte", memoTemplate(QString(1000000, QLatin1Char('x')) + QStringLiteral("[1+1]")), nullptr},
+        {"subreports printing each other, thirty on a row", subreports(1, 30), "more than 10000 subreports"},
+        {"subreports printing each other, one on a row", subreports(2, 1), nullptr},
         {"31 variables each twice the last", templateXml(pageXml(title(memoXml(QStringLiteral("M"), QStringLiteral("[V31]")))) +
                                                          variables(31)),
          nullptr},

@@ -144,6 +144,47 @@ TEST(Layout, PagesStreamedToAnExportMatchTheKeptOnes)
     }
 }
 
+// Streamed, the counting pass's measurements of stretching texts are used again: every item lands where
+// the kept pages put it, wrapped names and a stretching page number (measured anew) included.
+TEST(Layout, StretchedRowsStreamedLandWhereTheKeptOnesDo)
+{
+    struct Collect : PageSink {
+        std::vector<PreparedPage> pages;
+        void addPage(PreparedPage page, const QString &) override { pages.push_back(std::move(page)); }
+    };
+    TableDataset ds({QStringLiteral("VGOODSNAME"), QStringLiteral("VSUMM")});
+    for (int i = 0; i < 60; ++i)
+        ds.addRow({i % 4 == 0 ? QStringLiteral("Товар с длинным названием, которое не входит в одну строку, %1").arg(i)
+                              : QStringLiteral("Товар %1").arg(i),
+                   qlonglong(i * 7)});
+    const QString stretch = QStringLiteral("StretchMode=\"smActualHeight\"");
+    const QString bands =
+        bandXml(QStringLiteral("TfrxPageFooter"), QStringLiteral("PageFooter1"), 400, 20,
+                memoXml(QStringLiteral("PF"), QStringLiteral("Страница [Page#] из [TotalPages#]"), 0, 0, 300, 20, stretch)) +
+        bandXml(QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), 140, 16,
+                memoXml(QStringLiteral("N"), QStringLiteral("[D.\"VGOODSNAME\"]"), 0, 0, 150, 16, stretch) +
+                    memoXml(QStringLiteral("S"), QStringLiteral("[D.\"VSUMM\"]"), 150, 0, 80, 16,
+                            QStringLiteral("StretchMode=\"smMaxHeight\" HAlign=\"haRight\"")),
+                QStringLiteral("DataSetName=\"D\" Stretched=\"True\""));
+    Report r;
+    r.setTemplate(readTemplate(templateXml(pageXml(bands, 120))));
+    r.setDataset(QStringLiteral("D"), &ds);
+    const PreparedReport kept = r.prepare();
+    Collect streamed;
+    r.prepare(streamed);
+    ASSERT_GT(kept.pages.size(), 3u);
+    ASSERT_EQ(streamed.pages.size(), kept.pages.size());
+    for (size_t p = 0; p < kept.pages.size(); ++p) {
+        const auto &a = kept.pages[p].items, &b = streamed.pages[p].items;
+        ASSERT_EQ(a.size(), b.size()) << "page " << p + 1;
+        for (size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i].text, b[i].text) << "page " << p + 1;
+            EXPECT_EQ(a[i].rect, b[i].rect) << a[i].text.toStdString() << " on page " << p + 1;
+        }
+    }
+    EXPECT_GT(findText(kept.pages[0], QStringLiteral("Товар с длинным названием, которое не входит в одну строку, 0"))->rect.height(), 16);
+}
+
 TEST(Layout, VariablesAreExpressionsAndQuotedTextsArriveIntact)
 {
     const QString text = QStringLiteral("ООО \"Ромашка\", O'Brien's [1] <2>");

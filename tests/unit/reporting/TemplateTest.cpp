@@ -76,7 +76,7 @@ TEST(TemplateReader, ListsWhatItLeavesOutOnce)
                                           "begin&#13;&#10;  // hide when empty&#13;&#10;  M2.Visible := &#60;Line&#62; &#62; 1;&#13;&#10;"
                                           "  Engine.NewPage;&#13;&#10;end;&#13;&#10;begin&#13;&#10;end.");
     const Template t = readTemplate(templateXml(pageXml(bands), QStringLiteral("ScriptText.Text=\"%1\"").arg(script)));
-    EXPECT_EQ(t.unsupported, (QStringList{QStringLiteral("Chart1: object TfrxChartView"), QStringLiteral("M2: Highlight.Condition"),
+    EXPECT_EQ(t.unsupported, (QStringList{QStringLiteral("Chart1: object TfrxChartView"),
                                           QStringLiteral("M2: OnAfterPrint (script)"),
                                           QStringLiteral("script: m2onbeforeprint: Engine.NewPage"),
                                           QStringLiteral("M3: OnBeforePrint: no procedure missing in the script")}))
