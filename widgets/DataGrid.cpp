@@ -156,6 +156,7 @@ struct TDataGrid::Private {
     void search(const QString &text);
     void applyColumnLayout();
     int widthOfContents(const GridColumn &column) const; // the least width that shows it whole
+    void fitDateColumns();
     void rowsReset();
     void fitRowNumbers();
     void openFind();
@@ -630,6 +631,35 @@ int TDataGrid::Private::widthOfContents(const GridColumn &column) const
     return width;
 }
 
+// A date or time shows whole: its type is known once the list's fields are, so a column narrower
+// than its widest value (a two-digit day and hour) grows; a wider one keeps its width.
+void TDataGrid::Private::fitDateColumns()
+{
+    if (!model)
+        return;
+    const QDateTime widest(QDate(2000, 12, 28), QTime(23, 58, 58));
+    QHeaderView *header = view->horizontalHeader();
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const int f = fields[c];
+        if (f < 0 || columns[c].kind != GridColumn::Kind::Text)
+            continue;
+        const FieldType type = model->field(f).type;
+        Value sample;
+        if (type == FieldType::Date)
+            sample = Value(widest.date());
+        else if (type == FieldType::DateTime)
+            sample = Value(widest);
+        else if (type == FieldType::Time)
+            sample = Value(widest.time());
+        else
+            continue;
+        const int need = view->fontMetrics().horizontalAdvance(displayText(sample, type, columns[c].format)) +
+                         kCellPadding;
+        if (header->sectionSize(int(c)) < need)
+            header->resizeSection(int(c), need);
+    }
+}
+
 void TDataGrid::Private::fitRowNumbers()
 {
     if (!rowNumbers)
@@ -869,6 +899,7 @@ void TDataGrid::setModel(TListModel *model)
     d->model = model;
     d->resolveFields();
     d->adapter->endReset();
+    d->fitDateColumns();
     if (model) {
         Adapter *a = d->adapter;
         auto &l = d->links;
@@ -876,6 +907,7 @@ void TDataGrid::setModel(TListModel *model)
         l.push_back(connect(model, &QAbstractItemModel::modelReset, this, [this] {
             d->resolveFields(); // the fields may have changed
             d->adapter->endReset();
+            d->fitDateColumns();
             d->rowsReset();
         }));
         l.push_back(connect(model, &QAbstractItemModel::rowsAboutToBeInserted, a,
@@ -917,6 +949,7 @@ void TDataGrid::setColumns(std::vector<GridColumn> columns)
     d->resolveFields();
     d->adapter->endReset();
     d->applyColumnLayout();
+    d->fitDateColumns();
     d->rowsReset();
 }
 

@@ -499,7 +499,9 @@ TEST_F(DataGrid, ColumnsHoldTheLargestSumTheirTitleAndGroupedPrices)
                     .footerFormat = "#,##0.00"};
     GridColumn price{.field = "VOTHER", .title = "ЦЕНА", .width = 40, .format = "#,##0.00"};
     GridColumn name{.field = "VNAME", .title = "НАИМЕНОВАНИЕ ОЧЕНЬ ДЛИННОЕ", .width = 30};
-    grid.setColumns({summ, price, name});
+    GridColumn date{.field = "VDATE", .title = "Д", .width = 30};
+    GridColumn at{.field = "VDATE", .title = "Ч", .width = 30, .format = "dd.MM.yyyy HH:mm"};
+    grid.setColumns({summ, price, name, date, at});
     model.setValue(0, "VSUMM", Money::parse("999999999.99").value());
     model.setValue(1, "VSUMM", Money());
     model.setValue(0, "VOTHER", QStringLiteral("3190,00"));
@@ -514,6 +516,9 @@ TEST_F(DataGrid, ColumnsHoldTheLargestSumTheirTitleAndGroupedPrices)
     EXPECT_GE(header->sectionSize(0), cells.horizontalAdvance("999 999 999,99") + 7);
     EXPECT_GE(header->sectionSize(1), cells.horizontalAdvance("999 999 999,99") + 7);
     EXPECT_GE(header->sectionSize(2), titles.horizontalAdvance("НАИМЕНОВАНИЕ ОЧЕНЬ ДЛИННОЕ"));
+    // A date shows whole, in the column's own format.
+    EXPECT_GE(header->sectionSize(3), cells.horizontalAdvance("28.12.2000") + 7);
+    EXPECT_GE(header->sectionSize(4), cells.horizontalAdvance("28.12.2000 23:58") + 7);
     EXPECT_EQ(grid.cellText(0, 1), "3 190,00");
     EXPECT_EQ(grid.cellText(1, 1), "без цены"); // not a number: shown as it came
     EXPECT_EQ(grid.cellText(2, 1), "");
