@@ -398,7 +398,7 @@ protected:
     {
         // The find keys are the grid's while it has the focus.
         if (event->type() == QEvent::ShortcutOverride && state() != EditingState &&
-            isFindKey(static_cast<QKeyEvent *>(event))) {
+            (isFindKey(static_cast<QKeyEvent *>(event)) || isDropTypedKey(static_cast<QKeyEvent *>(event)))) {
             event->accept();
             return true;
         }
@@ -413,6 +413,11 @@ protected:
                 d_->findNext(false);
             else
                 d_->openFind();
+            return;
+        }
+        if (state() != EditingState && isDropTypedKey(event)) {
+            d_->typed.clear();
+            event->accept();
             return;
         }
         if (state() != EditingState) {
@@ -438,6 +443,12 @@ protected:
     }
 
     void keyboardSearch(const QString &text) override { d_->search(text); }
+
+    // Esc drops what was typed to find a row before it may close the window.
+    bool isDropTypedKey(const QKeyEvent *event) const
+    {
+        return event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !d_->typed.isEmpty();
+    }
 
     bool isFindKey(const QKeyEvent *event) const
     {

@@ -3,6 +3,7 @@
 #include "widgets/ListModel.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -269,6 +270,35 @@ TEST_F(DataGrid, TypingFindsTheFirstRowStartingWithIt)
     type(view, "ё");
     EXPECT_EQ(grid.currentRow(), 5);
     EXPECT_EQ(view->currentIndex().column(), cName);
+}
+
+// Esc first drops what was typed to find a row; only then is it the window's (closing it).
+TEST_F(DataGrid, EscDropsTheTypedSearchBeforeTheWindowTakesIt)
+{
+    model.clear();
+    for (const char *name : {"Масло", "Мыло", "Молоко"})
+        model.append({{"VNAME", QString::fromUtf8(name)}});
+    grid.setReadOnly(true);
+    auto *close = new QAction(&grid);
+    close->setShortcut(Qt::Key_Escape);
+    close->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    grid.addAction(close);
+    QSignalSpy closed(close, &QAction::triggered);
+    grid.show();
+    QTableView *view = grid.view();
+    view->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&grid));
+    view->setCurrentIndex(at(0, cName));
+
+    type(view, "мы");
+    EXPECT_EQ(grid.currentRow(), 1);
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_EQ(closed.count(), 0);
+    type(view, "мо"); // a new search, not "мымо"
+    EXPECT_EQ(grid.currentRow(), 2);
+    QTest::keyClick(view, Qt::Key_Escape);
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_EQ(closed.count(), 1);
 }
 
 TEST_F(DataGrid, FooterFollowsTheList)
