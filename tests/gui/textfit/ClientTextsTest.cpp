@@ -2,10 +2,12 @@
 
 #include "client/ClientWindows.h"
 #include "client/core/ChildRegistry.h"
+#include "client/reports/Blanks.h"
 #include "client/core/Commands.h"
 #include "client/core/Main.h"
 #include "client/core/Session.h"
 #include "tests/gui/references/WindowFixture.h"
+#include "store/shared/StoreCodes.h"
 #include "tests/gui/textfit/ModalInspector.h"
 #include "widgets/DataGrid.h"
 #include "widgets/Dialogs.h"
@@ -13,7 +15,10 @@
 #include <QAction>
 #include <QMdiArea>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <iostream>
 
@@ -45,6 +50,8 @@ protected:
             card.barcode = QStringLiteral("4600000000017");
             const int goods = calls.addGoods(card);
             const qint64 supply = calls.newDocument(storedb::kSupply, userId);
+            // Taken on credit, so the journal offers to pay for it.
+            calls.editTitle(4, supply, QDate::currentDate(), supplier, QString(), 0, store::kCredit);
             calls.addPosition(supply, storedb::kSupply, goods, 1000, db::Money::fromWhole(3190),
                               db::Money::fromWhole(800), db::Money::fromWhole(3990), 0);
             calls.execDocument(supply, supplier, userId);
@@ -54,12 +61,32 @@ protected:
     int supplier = 0;
 };
 
+// What a user picks before a window's cards have something to show: the
+// first group of the goods tree that lists goods, and a row in every list.
+void chooseRows(QWidget *window)
+{
+    auto *tree = window->findChild<QTreeWidget *>(QStringLiteral("TreeView"));
+    auto *goods = window->findChild<widgets::TDataGrid *>(QStringLiteral("grdGoods"));
+    if (tree && goods && goods->model()) {
+        for (QTreeWidgetItemIterator it(tree); *it && goods->model()->rowCount() == 0; ++it) {
+            (*it)->setExpanded(true);
+            tree->setCurrentItem(*it);
+            QCoreApplication::processEvents();
+        }
+    }
+    for (widgets::TDataGrid *grid : window->findChildren<widgets::TDataGrid *>())
+        if (grid->model() && grid->model()->rowCount() > 0 && grid->currentRow() < 0)
+            grid->setCurrentRow(0);
+    QCoreApplication::processEvents();
+}
+
 TEST_F(ClientTexts, EveryWindowAndDialogOfTheMainWindowShowsItsTextsWhole)
 {
     // Whatever a window asks on the way is answered no or cancel.
     auto *asked = new widgets::ScriptedDialogs([](const QString &) {});
     widgets::ScopedDialogs answers{std::unique_ptr<widgets::Dialogs>(asked)};
     registerClientWindows();
+    setReportsFolder(qEnvironmentVariable("VELMAR_SOURCE_DIR") + QStringLiteral("/Reports"));
     AppParam.MDIChildMaximized = true; // as the program starts with its default settings
     TfrmMain main(*session);
     session->setFrame(&frame);
@@ -84,6 +111,13 @@ TEST_F(ClientTexts, EveryWindowAndDialogOfTheMainWindowShowsItsTextsWhole)
             for (const QString &line : test::cutTexts(&main))
                 cut << name + QStringLiteral(": ") + line;
             opened << window->windowTitle();
+            // The top-level groups' names are whole at first sight, without scrolling sideways.
+            if (auto *tree = window->findChild<QTreeWidget *>(QStringLiteral("TreeView"));
+                tree && tree->isVisible() && tree->horizontalScrollBar()->maximum() > 0)
+                cut << name + QStringLiteral(": goods tree %1 px wide, its groups need %2 px")
+                                  .arg(tree->viewport()->width())
+                                  .arg(tree->sizeHintForColumn(0));
+            chooseRows(window);
             // The window's own cards and editors: what they show is looked at and cancelled.
             static const QRegularExpression opens(QStringLiteral("^ac(New|Edit|AddTo|DocumPayments|Show)"));
             for (QAction *action : window->actions()) {
@@ -99,6 +133,11 @@ TEST_F(ClientTexts, EveryWindowAndDialogOfTheMainWindowShowsItsTextsWhole)
             cut << test::inspectWindows(name, [&] {
                 ChildRegistry::instance().runCommand(command.command, *session, &main);
             }, &opened);
+            // A report asked for with its dialog's defaults shows its preview.
+            if (name.startsWith(QLatin1String("acReport")))
+                cut << test::inspectWindows(name + QStringLiteral(" / OK"), [&] {
+                    ChildRegistry::instance().runCommand(command.command, *session, &main);
+                }, &opened, true);
         }
     }
     // Every window of the list stays open: the tab strip holds them all, each title whole.
