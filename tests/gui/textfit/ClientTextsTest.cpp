@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QMdiArea>
 #include <QRegularExpression>
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -116,7 +117,7 @@ TEST_F(ClientTexts, EveryWindowAndDialogOfTheMainWindowShowsItsTextsWhole)
                 tree && tree->isVisible() && tree->horizontalScrollBar()->maximum() > 0)
                 cut << name + QStringLiteral(": goods tree %1 px wide, its groups need %2 px")
                                   .arg(tree->viewport()->width())
-                                  .arg(tree->sizeHintForColumn(0));
+                                  .arg(tree->header()->sectionSize(0));
             chooseRows(window);
             // The window's own cards and editors: what they show is looked at and cancelled.
             static const QRegularExpression opens(QStringLiteral("^ac(New|Edit|AddTo|DocumPayments|Show)"));

@@ -71,8 +71,12 @@ inline QStringList inspectWindows(const QString &where, const std::function<void
     timer.start();
     step();
     timer.stop();
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (!w->isVisible() || before.contains(w) || w->windowType() == Qt::Popup ||
+    // Looking lets deferred deletes run: a window closed meanwhile is gone.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        windows << w;
+    for (QWidget *w : windows) {
+        if (!w || !w->isVisible() || before.contains(w) || w->windowType() == Qt::Popup ||
             w->windowType() == Qt::ToolTip)
             continue;
         look(w);
