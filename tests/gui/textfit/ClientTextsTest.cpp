@@ -121,7 +121,8 @@ TEST_F(ClientTexts, EveryWindowAndDialogOfTheMainWindowShowsItsTextsWhole)
             chooseRows(window);
             // The window's own cards and editors: what they show is looked at and cancelled.
             static const QRegularExpression opens(QStringLiteral("^ac(New|Edit|AddTo|DocumPayments|Show)"));
-            for (QAction *action : window->actions()) {
+            // Its own actions, also those only its context menus offer.
+            for (QAction *action : window->findChildren<QAction *>()) {
                 if (!opens.match(action->objectName()).hasMatch() || !action->isEnabled() || !action->isVisible())
                     continue;
                 const QString where = name + QStringLiteral(" / ") + action->objectName();
