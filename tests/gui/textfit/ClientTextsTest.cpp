@@ -14,12 +14,15 @@
 
 #include <QAction>
 #include <QMdiArea>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+
+#include <functional>
 
 #include <iostream>
 
@@ -41,7 +44,7 @@ protected:
             calls.addWarranty(QStringLiteral("1 год"));
             supplier = calls.addPerson(storedb::kSuppliers, {QStringLiteral("ООО «Канцелярский мир»")});
             calls.addPerson(storedb::kBuyers, {QStringLiteral("Андреев")});
-            calls.addPerson(storedb::kMyOrg, {QStringLiteral("Магазин")});
+            const int myOrg = calls.addPerson(storedb::kMyOrg, {QStringLiteral("Магазин")});
             const int group = calls.addGroup(0, QStringLiteral("Канцелярские товары"));
             calls.addGroup(0, QStringLiteral("Канцелярские товары для школы и офиса"));
             storedb::GoodsCard card;
@@ -56,29 +59,43 @@ protected:
             calls.addPosition(supply, storedb::kSupply, goods, 1000, db::Money::fromWhole(3190),
                               db::Money::fromWhole(800), db::Money::fromWhole(3990), 0);
             calls.execDocument(supply, supplier, userId);
+            // A pack of it, for the pack viewer.
+            const qint64 pack = calls.newDocument(storedb::kPack, userId);
+            calls.addPosition(pack, storedb::kPack, goods, 3, db::Money::fromWhole(3190), db::Money(),
+                              db::Money::fromWhole(3990), calls.lots(1, goods).front().id);
+            calls.execDocument(pack, myOrg, userId);
         });
     }
 
     int supplier = 0;
 };
 
-// What a user picks before a window's cards have something to show: the
-// first group of the goods tree that lists goods, and a row in every list.
-void chooseRows(QWidget *window)
+// What a user picks before a window's cards have something to show: in turn
+// each group of the goods tree that lists goods (`step` runs with each), and
+// a row in every list.
+void forEachChoice(QWidget *window, const std::function<void()> &step)
 {
+    const auto chooseRows = [window, &step] {
+        for (widgets::TDataGrid *grid : window->findChildren<widgets::TDataGrid *>())
+            if (grid->model() && grid->model()->rowCount() > 0 && grid->currentRow() < 0)
+                grid->setCurrentRow(0);
+        // Its context menus offer what fits the row, as a right click opens them.
+        for (QMenu *menu : window->findChildren<QMenu *>())
+            Q_EMIT menu->aboutToShow();
+        QCoreApplication::processEvents();
+        step();
+    };
     auto *tree = window->findChild<QTreeWidget *>(QStringLiteral("TreeView"));
     auto *goods = window->findChild<widgets::TDataGrid *>(QStringLiteral("grdGoods"));
-    if (tree && goods && goods->model()) {
-        for (QTreeWidgetItemIterator it(tree); *it && goods->model()->rowCount() == 0; ++it) {
-            (*it)->setExpanded(true);
-            tree->setCurrentItem(*it);
-            QCoreApplication::processEvents();
-        }
+    if (!tree || !goods || !goods->model())
+        return chooseRows();
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        (*it)->setExpanded(true);
+        tree->setCurrentItem(*it);
+        QCoreApplication::processEvents();
+        if (goods->model()->rowCount() > 0)
+            chooseRows();
     }
-    for (widgets::TDataGrid *grid : window->findChildren<widgets::TDataGrid *>())
-        if (grid->model() && grid->model()->rowCount() > 0 && grid->currentRow() < 0)
-            grid->setCurrentRow(0);
-    QCoreApplication::processEvents();
 }
 
 TEST_F(ClientTexts, EveryWindowAndDialogOfTheMainWindowShowsItsTextsWhole)
@@ -118,19 +135,21 @@ TEST_F(ClientTexts, EveryWindowAndDialogOfTheMainWindowShowsItsTextsWhole)
                 cut << name + QStringLiteral(": goods tree %1 px wide, its groups need %2 px")
                                   .arg(tree->viewport()->width())
                                   .arg(tree->header()->sectionSize(0));
-            chooseRows(window);
-            // The window's own cards and editors: what they show is looked at and cancelled.
+            // The window's own cards and editors, also those only its context menus
+            // offer: what they show is looked at and cancelled.
             static const QRegularExpression opens(QStringLiteral("^ac(New|Edit|AddTo|DocumPayments|Show)"));
-            // Its own actions, also those only its context menus offer.
-            for (QAction *action : window->findChildren<QAction *>()) {
-                if (!opens.match(action->objectName()).hasMatch() || !action->isEnabled() || !action->isVisible())
-                    continue;
-                const QString where = name + QStringLiteral(" / ") + action->objectName();
-                cut << test::inspectWindows(where, [&] { action->trigger(); }, &opened);
-                QCoreApplication::processEvents();
-                for (const QString &line : test::cutTexts(&main))
-                    cut << where + QStringLiteral(": ") + line;
-            }
+            forEachChoice(window, [&] {
+                for (QAction *action : window->findChildren<QAction *>()) {
+                    if (!opens.match(action->objectName()).hasMatch() || !action->isEnabled() ||
+                        !action->isVisible())
+                        continue;
+                    const QString where = name + QStringLiteral(" / ") + action->objectName();
+                    cut << test::inspectWindows(where, [&] { action->trigger(); }, &opened);
+                    QCoreApplication::processEvents();
+                    for (const QString &line : test::cutTexts(&main))
+                        cut << where + QStringLiteral(": ") + line;
+                }
+            });
         } else if (command.does == CommandAction::RunCommand) {
             cut << test::inspectWindows(name, [&] {
                 ChildRegistry::instance().runCommand(command.command, *session, &main);
