@@ -16,7 +16,10 @@
 #include "widgets/DateEdit.h"
 #include "database/Query.h"
 
+#include <algorithm>
+
 #include <QAction>
+#include <QStyle>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -111,6 +114,12 @@ public:
         setAcceptDrops(true);
         setDropIndicatorShown(true);
         setDragDropMode(QAbstractItemView::DragDrop);
+    }
+
+    // What the shown nodes' names take, with the frame and room for a scroll bar.
+    int namesWidth() const
+    {
+        return sizeHintForColumn(0) + 2 * frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     }
 
 protected:
@@ -219,7 +228,6 @@ TfrmGoods::TfrmGoods(ClientSession &session, QWidget *parent) : QWidget(parent),
     splTree->addWidget(TreeView);
     splTree->addWidget(splDocum);
     splTree->setStretchFactor(1, 1);
-    splTree->setSizes({AppParam.DocumTreeWidth != 0 ? AppParam.DocumTreeWidth : 220, 680});
     splDocum->setSizes({320, AppParam.DocumTableHeight != 0 ? AppParam.DocumTableHeight : 260});
 
     auto *layout = new QVBoxLayout(this);
@@ -240,6 +248,9 @@ TfrmGoods::TfrmGoods(ClientSession &session, QWidget *parent) : QWidget(parent),
     root->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     LoadGroups(root);
     root->setExpanded(true);
+    // The top-level groups' names whole from the start; a width the user chose wider stays.
+    const int chosen = AppParam.DocumTreeWidth != 0 ? AppParam.DocumTreeWidth : 220;
+    splTree->setSizes({std::max(chosen, static_cast<GroupTree *>(TreeView)->namesWidth()), 680});
     acEditGroup->setEnabled(false);
     acDelGroup->setEnabled(false);
     openWindows().append(this);

@@ -632,12 +632,16 @@ TEST_F(Content, CtrlEnterOnTheGoodsListExecutesAndAddsNothing)
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     QWidget *goodsView = window->grdGoods->view();
     goodsView->setFocus();
-    QTimer::singleShot(2000, [] {
+    // Ends with the test: a later test's own price editor is not this one's.
+    QTimer watch;
+    watch.setSingleShot(true);
+    QObject::connect(&watch, &QTimer::timeout, [] {
         if (auto *e = qobject_cast<TfrmPriceEditor *>(QApplication::activeModalWidget())) {
             ADD_FAILURE() << "Ctrl+Enter opened the price editor";
             e->btnCancel->click();
         }
     });
+    watch.start(2000);
     dialogs->answerMessage(Button::No);
     QTest::keyClick(goodsView, Qt::Key_Return, Qt::ControlModifier);
     ASSERT_EQ(dialogs->callsOf(Kind::Message).size(), 1u);

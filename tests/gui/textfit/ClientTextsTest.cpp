@@ -2,18 +2,27 @@
 
 #include "client/ClientWindows.h"
 #include "client/core/ChildRegistry.h"
+#include "client/reports/Blanks.h"
 #include "client/core/Commands.h"
 #include "client/core/Main.h"
 #include "client/core/Session.h"
 #include "tests/gui/references/WindowFixture.h"
+#include "store/shared/StoreCodes.h"
 #include "tests/gui/textfit/ModalInspector.h"
 #include "widgets/DataGrid.h"
 #include "widgets/Dialogs.h"
 
 #include <QAction>
 #include <QMdiArea>
+#include <QMenu>
 #include <QRegularExpression>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <functional>
 
 #include <iostream>
 
@@ -35,7 +44,7 @@ protected:
             calls.addWarranty(QStringLiteral("1 год"));
             supplier = calls.addPerson(storedb::kSuppliers, {QStringLiteral("ООО «Канцелярский мир»")});
             calls.addPerson(storedb::kBuyers, {QStringLiteral("Андреев")});
-            calls.addPerson(storedb::kMyOrg, {QStringLiteral("Магазин")});
+            const int myOrg = calls.addPerson(storedb::kMyOrg, {QStringLiteral("Магазин")});
             const int group = calls.addGroup(0, QStringLiteral("Канцелярские товары"));
             calls.addGroup(0, QStringLiteral("Канцелярские товары для школы и офиса"));
             storedb::GoodsCard card;
@@ -45,14 +54,49 @@ protected:
             card.barcode = QStringLiteral("4600000000017");
             const int goods = calls.addGoods(card);
             const qint64 supply = calls.newDocument(storedb::kSupply, userId);
+            // Taken on credit, so the journal offers to pay for it.
+            calls.editTitle(4, supply, QDate::currentDate(), supplier, QString(), 0, store::kCredit);
             calls.addPosition(supply, storedb::kSupply, goods, 1000, db::Money::fromWhole(3190),
                               db::Money::fromWhole(800), db::Money::fromWhole(3990), 0);
             calls.execDocument(supply, supplier, userId);
+            // A pack of it, for the pack viewer.
+            const qint64 pack = calls.newDocument(storedb::kPack, userId);
+            calls.addPosition(pack, storedb::kPack, goods, 3, db::Money::fromWhole(3190), db::Money(),
+                              db::Money::fromWhole(3990), calls.lots(1, goods).front().id);
+            calls.execDocument(pack, myOrg, userId);
         });
     }
 
     int supplier = 0;
 };
+
+// What a user picks before a window's cards have something to show: in turn
+// each group of the goods tree that lists goods (`step` runs with each), and
+// a row in every list.
+void forEachChoice(QWidget *window, const std::function<void()> &step)
+{
+    const auto chooseRows = [window, &step] {
+        for (widgets::TDataGrid *grid : window->findChildren<widgets::TDataGrid *>())
+            if (grid->model() && grid->model()->rowCount() > 0 && grid->currentRow() < 0)
+                grid->setCurrentRow(0);
+        // Its context menus offer what fits the row, as a right click opens them.
+        for (QMenu *menu : window->findChildren<QMenu *>())
+            Q_EMIT menu->aboutToShow();
+        QCoreApplication::processEvents();
+        step();
+    };
+    auto *tree = window->findChild<QTreeWidget *>(QStringLiteral("TreeView"));
+    auto *goods = window->findChild<widgets::TDataGrid *>(QStringLiteral("grdGoods"));
+    if (!tree || !goods || !goods->model())
+        return chooseRows();
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        (*it)->setExpanded(true);
+        tree->setCurrentItem(*it);
+        QCoreApplication::processEvents();
+        if (goods->model()->rowCount() > 0)
+            chooseRows();
+    }
+}
 
 TEST_F(ClientTexts, EveryWindowAndDialogOfTheMainWindowShowsItsTextsWhole)
 {
@@ -60,6 +104,7 @@ TEST_F(ClientTexts, EveryWindowAndDialogOfTheMainWindowShowsItsTextsWhole)
     auto *asked = new widgets::ScriptedDialogs([](const QString &) {});
     widgets::ScopedDialogs answers{std::unique_ptr<widgets::Dialogs>(asked)};
     registerClientWindows();
+    setReportsFolder(qEnvironmentVariable("VELMAR_SOURCE_DIR") + QStringLiteral("/Reports"));
     AppParam.MDIChildMaximized = true; // as the program starts with its default settings
     TfrmMain main(*session);
     session->setFrame(&frame);
@@ -84,21 +129,36 @@ TEST_F(ClientTexts, EveryWindowAndDialogOfTheMainWindowShowsItsTextsWhole)
             for (const QString &line : test::cutTexts(&main))
                 cut << name + QStringLiteral(": ") + line;
             opened << window->windowTitle();
-            // The window's own cards and editors: what they show is looked at and cancelled.
+            // The top-level groups' names are whole at first sight, without scrolling sideways.
+            if (auto *tree = window->findChild<QTreeWidget *>(QStringLiteral("TreeView"));
+                tree && tree->isVisible() && tree->horizontalScrollBar()->maximum() > 0)
+                cut << name + QStringLiteral(": goods tree %1 px wide, its groups need %2 px")
+                                  .arg(tree->viewport()->width())
+                                  .arg(tree->header()->sectionSize(0));
+            // The window's own cards and editors, also those only its context menus
+            // offer: what they show is looked at and cancelled.
             static const QRegularExpression opens(QStringLiteral("^ac(New|Edit|AddTo|DocumPayments|Show)"));
-            for (QAction *action : window->actions()) {
-                if (!opens.match(action->objectName()).hasMatch() || !action->isEnabled() || !action->isVisible())
-                    continue;
-                const QString where = name + QStringLiteral(" / ") + action->objectName();
-                cut << test::inspectWindows(where, [&] { action->trigger(); }, &opened);
-                QCoreApplication::processEvents();
-                for (const QString &line : test::cutTexts(&main))
-                    cut << where + QStringLiteral(": ") + line;
-            }
+            forEachChoice(window, [&] {
+                for (QAction *action : window->findChildren<QAction *>()) {
+                    if (!opens.match(action->objectName()).hasMatch() || !action->isEnabled() ||
+                        !action->isVisible())
+                        continue;
+                    const QString where = name + QStringLiteral(" / ") + action->objectName();
+                    cut << test::inspectWindows(where, [&] { action->trigger(); }, &opened);
+                    QCoreApplication::processEvents();
+                    for (const QString &line : test::cutTexts(&main))
+                        cut << where + QStringLiteral(": ") + line;
+                }
+            });
         } else if (command.does == CommandAction::RunCommand) {
             cut << test::inspectWindows(name, [&] {
                 ChildRegistry::instance().runCommand(command.command, *session, &main);
             }, &opened);
+            // A report asked for with its dialog's defaults shows its preview.
+            if (name.startsWith(QLatin1String("acReport")))
+                cut << test::inspectWindows(name + QStringLiteral(" / OK"), [&] {
+                    ChildRegistry::instance().runCommand(command.command, *session, &main);
+                }, &opened, true);
         }
     }
     // Every window of the list stays open: the tab strip holds them all, each title whole.

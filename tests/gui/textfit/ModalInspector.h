@@ -22,18 +22,19 @@ inline void fitToScreen(QWidget *w)
     w->resize(w->size().boundedTo(QSize(1366, 768)));
 }
 
-inline void closeWindow(QWidget *w)
+inline void closeWindow(QWidget *w, bool accept = false)
 {
     if (auto *dialog = qobject_cast<QDialog *>(w))
-        dialog->reject();
+        accept ? dialog->accept() : dialog->reject();
     else
         w->close();
 }
 
 // Runs `step`, checks each window it shows and returns the cut texts, each
 // prefixed with `where`. `shown` receives the titles of the windows seen.
+// With `accept` each dialog is closed with OK, to reach what it leads to.
 inline QStringList inspectWindows(const QString &where, const std::function<void()> &step,
-                                  QStringList *shown = nullptr)
+                                  QStringList *shown = nullptr, bool accept = false)
 {
     QStringList cut;
     QSet<QWidget *> before;
@@ -65,13 +66,17 @@ inline QStringList inspectWindows(const QString &where, const std::function<void
             return;
         before.insert(modal);
         look(modal);
-        closeWindow(modal);
+        closeWindow(modal, accept);
     });
     timer.start();
     step();
     timer.stop();
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (!w->isVisible() || before.contains(w) || w->windowType() == Qt::Popup ||
+    // Looking lets deferred deletes run: a window closed meanwhile is gone.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        windows << w;
+    for (QWidget *w : windows) {
+        if (!w || !w->isVisible() || before.contains(w) || w->windowType() == Qt::Popup ||
             w->windowType() == Qt::ToolTip)
             continue;
         look(w);
