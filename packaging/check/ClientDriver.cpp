@@ -6,6 +6,8 @@
 // "report <window title>" once the report's window shows; a box it does not
 // expect is logged as "unexpected <text>", a status line as "status <text>".
 // Without a password it only logs "signin" once the sign-in window shows.
+#include "tests/support/PreloadDriver.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -23,20 +25,9 @@ enum class Stage { SignIn, Main, Report, Done };
 Stage stage = Stage::SignIn;
 QString lastStatus;
 
-void log(const QString &line)
-{
-    QFile f(qEnvironmentVariable("VELMAR_DRIVER_LOG"));
-    if (f.open(QIODevice::Append))
-        f.write(line.toUtf8() + '\n');
-}
+using velmar::test::driver::log;
+using velmar::test::driver::shownWindow;
 
-QWidget *shownWindow(const QString &objectName)
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->objectName() == objectName)
-            return w;
-    return nullptr;
-}
 
 QWidget *signInWindow()
 {
@@ -129,15 +120,7 @@ void step()
 
 void startDriving()
 {
-    // The application exists but its event loop has not run yet: start on its first turn.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [] {
-            auto *timer = new QTimer(QCoreApplication::instance());
-            QObject::connect(timer, &QTimer::timeout, step);
-            timer->start(50);
-        },
-        Qt::QueuedConnection);
+    velmar::test::driver::driveEvery50ms(step);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 // to the file VELMAR_DRIVER_LOG ("signin", "main", "running"); a message box it
 // does not expect is logged with its text and left open. Without a password it
 // only logs "signin" once the sign-in window shows.
+#include "tests/support/PreloadDriver.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
@@ -21,21 +23,9 @@ namespace {
 enum class Stage { SignIn, Main, Confirm, Done };
 Stage stage = Stage::SignIn;
 
-void log(const QString &line)
-{
-    QFile f(qEnvironmentVariable("VELMAR_DRIVER_LOG"));
-    if (f.open(QIODevice::Append))
-        f.write(line.toUtf8() + '\n');
-}
+using velmar::test::driver::log;
+using velmar::test::driver::shownWindow;
 
-// A visible window by its object name or its title.
-QWidget *shownWindow(const QString &name)
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible() && (w->objectName() == name || w->windowTitle() == name))
-            return w;
-    return nullptr;
-}
 
 void step()
 {
@@ -99,15 +89,7 @@ void step()
 
 void startDriving()
 {
-    // The application exists but its event loop has not run yet: start on its first turn.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [] {
-            auto *timer = new QTimer(QCoreApplication::instance());
-            QObject::connect(timer, &QTimer::timeout, step);
-            timer->start(50);
-        },
-        Qt::QueuedConnection);
+    velmar::test::driver::driveEvery50ms(step);
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include "client/core/Session.h"
 #include "tests/gui/references/WindowFixture.h"
 #include "store/shared/StoreCodes.h"
-#include "tests/gui/textfit/ModalInspector.h"
+#include "tests/gui/textfit/WindowWatch.h"
 #include "widgets/DataGrid.h"
 #include "widgets/Dialogs.h"
 
@@ -144,19 +144,19 @@ TEST_F(ClientTexts, EveryWindowAndDialogOfTheMainWindowShowsItsTextsWhole)
                         !action->isVisible())
                         continue;
                     const QString where = name + QStringLiteral(" / ") + action->objectName();
-                    cut << test::inspectWindows(where, [&] { action->trigger(); }, &opened);
+                    cut << test::watchWindows(where, [&] { action->trigger(); }, &opened);
                     QCoreApplication::processEvents();
                     for (const QString &line : test::cutTexts(&main))
                         cut << where + QStringLiteral(": ") + line;
                 }
             });
         } else if (command.does == CommandAction::RunCommand) {
-            cut << test::inspectWindows(name, [&] {
+            cut << test::watchWindows(name, [&] {
                 ChildRegistry::instance().runCommand(command.command, *session, &main);
             }, &opened);
             // A report asked for with its dialog's defaults shows its preview.
             if (name.startsWith(QLatin1String("acReport")))
-                cut << test::inspectWindows(name + QStringLiteral(" / OK"), [&] {
+                cut << test::watchWindows(name + QStringLiteral(" / OK"), [&] {
                     ChildRegistry::instance().runCommand(command.command, *session, &main);
                 }, &opened, true);
         }
@@ -180,12 +180,12 @@ TEST_F(ClientTexts, MessageAndInputBoxesAreWideEnoughForTheirTitles)
     QStringList cut;
     for (const char *caption : {"Подтверждение", "Создание элемента справочника", "Ошибка"}) {
         const QString title = QString::fromUtf8(caption);
-        cut << test::inspectWindows(title, [&] {
+        cut << test::watchWindows(title, [&] {
             qt.messageBox(title, QStringLiteral("Да?"), widgets::Icon::Question,
                           {widgets::Button::Yes, widgets::Button::No});
         });
-        cut << test::inspectWindows(title, [&] { qt.inputBox(title, QStringLiteral("Имя:"), QString()); });
-        cut << test::inspectWindows(title, [&] {
+        cut << test::watchWindows(title, [&] { qt.inputBox(title, QStringLiteral("Имя:"), QString()); });
+        cut << test::watchWindows(title, [&] {
             qt.inputQuery(title, {QStringLiteral("Имя:"), QStringLiteral("Код:")}, {});
         });
     }

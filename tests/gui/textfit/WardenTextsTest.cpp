@@ -1,6 +1,6 @@
 // Every window and dialog of the administration tool at 1366×768 shows its texts whole.
 
-#include "tests/gui/textfit/ModalInspector.h"
+#include "tests/gui/textfit/WindowWatch.h"
 #include "tests/gui/warden/WardenFixture.h"
 #include "warden/Main.h"
 #include "warden/Splash.h"
@@ -46,12 +46,12 @@ TEST_F(WardenTexts, TheSignInEveryPageAndEveryDialogShowTheirTextsWhole)
         for (QPushButton *b : current->findChildren<QPushButton *>()) {
             if (!b->isVisible() || !b->isEnabled())
                 continue;
-            cut << test::inspectWindows(where + QStringLiteral(" / ") + b->text(), [&] { b->click(); }, &seen);
+            cut << test::watchWindows(where + QStringLiteral(" / ") + b->text(), [&] { b->click(); }, &seen);
         }
     }
     for (QAction *a : {w.miNewUser, w.acNewCashdesk, w.acEditCashdesk}) {
         if (a->isEnabled())
-            cut << test::inspectWindows(a->text(), [&] { a->trigger(); }, &seen);
+            cut << test::watchWindows(a->text(), [&] { a->trigger(); }, &seen);
     }
     // What the commands asked, in the boxes the program shows.
     EXPECT_FALSE(asked->calls().empty());

@@ -1,7 +1,7 @@
 // Every window and dialog of the tray program at 1366×768 shows its texts whole.
 
 #include "platform/Settings.h"
-#include "tests/gui/textfit/ModalInspector.h"
+#include "tests/gui/textfit/WindowWatch.h"
 #include "widgets/Dialogs.h"
 #include "ziduvodev/Dialogs.h"
 #include "ziduvodev/MainWindow.h"
@@ -43,7 +43,7 @@ TEST(ZiduvodevTexts, TheMainWindowAndEveryDialogShowTheirTextsWhole)
         for (const QString &line : test::cutTexts(&w))
             cut << w.lstOperations->item(row)->text() + QStringLiteral(": ") + line;
         if (w.btnSchedule->isEnabled())
-            cut << test::inspectWindows(w.btnSchedule->text(), [&] { w.btnSchedule->click(); });
+            cut << test::watchWindows(w.btnSchedule->text(), [&] { w.btnSchedule->click(); });
     }
     // Each dialog of the program, as its Modal() shows it.
     const std::vector<std::pair<QString, std::function<std::unique_ptr<QDialog>()>>> dialogs{
@@ -61,8 +61,8 @@ TEST(ZiduvodevTexts, TheMainWindowAndEveryDialogShowTheirTextsWhole)
         for (const QString &line : test::cutTexts(dialog.get()))
             cut << name + QStringLiteral(": ") + line;
     }
-    cut << test::inspectWindows(w.btnSettings->text(), [&] { w.btnSettings->click(); });
-    cut << test::inspectWindows(w.btnConnect->text(), [&] { w.btnConnect->click(); });
+    cut << test::watchWindows(w.btnSettings->text(), [&] { w.btnSettings->click(); });
+    cut << test::watchWindows(w.btnConnect->text(), [&] { w.btnConnect->click(); });
     EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
     QFile::remove(platform::settingsFilePath());
 }

@@ -33,7 +33,7 @@ inline void closeWindow(QWidget *w, bool accept = false)
 // Runs `step`, checks each window it shows and returns the cut texts, each
 // prefixed with `where`. `shown` receives the titles of the windows seen.
 // With `accept` each dialog is closed with OK, to reach what it leads to.
-inline QStringList inspectWindows(const QString &where, const std::function<void()> &step,
+inline QStringList watchWindows(const QString &where, const std::function<void()> &step,
                                   QStringList *shown = nullptr, bool accept = false)
 {
     QStringList cut;
@@ -93,11 +93,11 @@ inline QStringList askedBoxesCut(const widgets::ScriptedDialogs &asked)
     QStringList cut;
     for (const widgets::ScriptedDialogs::Call &call : asked.calls()) {
         if (call.kind == widgets::ScriptedDialogs::Kind::Message)
-            cut << inspectWindows(call.caption, [&] {
+            cut << watchWindows(call.caption, [&] {
                 qt.messageBox(call.caption, call.text, call.icon, call.buttons, call.defaultButton);
             });
         else if (call.kind == widgets::ScriptedDialogs::Kind::Input)
-            cut << inspectWindows(call.caption, [&] { qt.inputBox(call.caption, call.text, QString()); });
+            cut << watchWindows(call.caption, [&] { qt.inputBox(call.caption, call.text, QString()); });
     }
     return cut;
 }
